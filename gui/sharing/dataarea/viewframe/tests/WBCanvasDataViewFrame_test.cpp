@@ -20,7 +20,9 @@
 #include "quarv/DynPPTView.h"
 #include "quarv/FileTransMsgs.h"
 #include "quarv/FormOpeners.h"
+#include "quarv/IconSet.h"
 #include "quarv/MovableCtrls.h"
+#include "quarv/QuarvPaths.h"
 #include "quarv/WBCanvasDataViewFram.h"
 #include "quarv/WBPageThumbListFrame.h"
 #include "quarv/WBPlace.h"
@@ -140,6 +142,48 @@ TEST_F(WBCanvasDataViewFrameTest, KindsByConstruction) {
     delete host;
     host = nullptr;
   }
+}
+
+// The tool bar's pictures are the shipped image list's, by index; a list of
+// another length leaves the pictures empty instead of shifting them.
+TEST_F(WBCanvasDataViewFrameTest, ToolBarPicturesComeFromTheImageList) {
+  const QStringList names = TIconSet::ReadNames(paths::ShippedPath(TWBCanvasDataViewFrame::kImageListFile));
+  ASSERT_EQ(names.size(), TWBCanvasDataViewFrame::tiImageCount);
+  Make(QStringLiteral("doc.pdf"), true);
+  using F = TWBCanvasDataViewFrame;
+  const std::pair<QAction*, F::TToolImage> actions[] = {
+      {frame->acPageList, F::tiPageList},         {frame->acPageUp, F::tiPageUp},
+      {frame->acPageDown, F::tiPageDown},         {frame->acNone, F::tiPointer},
+      {frame->acNormalPen, F::tiNormalPen},       {frame->acAlphaPen, F::tiAlphaPen},
+      {frame->acLaserPen, F::tiLaserPen},         {frame->acBeeline, F::tiBeeline},
+      {frame->acRectangle, F::tiRectangle},       {frame->acRoundRect, F::tiRoundRect},
+      {frame->acEllipse, F::tiEllipse},           {frame->acErasePen, F::tiErasePen},
+      {frame->acEraseRange, F::tiEraseRange},     {frame->acText, F::tiText},
+      {frame->acClearAll, F::tiClearAll},         {frame->acFont, F::tiFont},
+      {frame->acColorRed, F::tiColorRed},         {frame->acColorLime, F::tiColorLime},
+      {frame->acColorBlue, F::tiColorBlue},       {frame->acColorYellow, F::tiColorYellow},
+      {frame->acColorMore, F::tiColorMore},       {frame->acZoomIn, F::tiZoomIn},
+      {frame->acZoomOut, F::tiZoomOut},           {frame->acSave, F::tiSave},
+      {frame->acApplyOperate, F::tiApplyOperate}, {frame->acDownloadAgain, F::tiDownloadAgain},
+  };
+  for (const auto& [action, image] : actions) {
+    SCOPED_TRACE(action->objectName().toStdString());
+    EXPECT_FALSE(action->icon().isNull());
+    EXPECT_EQ(action->icon().name(), names[image]);
+  }
+  EXPECT_EQ(frame->btnNext->icon().name(), names[F::tiPageDown]);
+  EXPECT_EQ(frame->btnZooms->icon().name(), names[F::tiZooms]);
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString shorter = dir.filePath(QStringLiteral("short.lst"));
+  QFile file(shorter);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("# two pictures\ngo-previous\ngo-next\n");
+  file.close();
+  const QList<QIcon> icons = TWBCanvasDataViewFrame::LoadImageList(shorter);
+  ASSERT_EQ(icons.size(), TWBCanvasDataViewFrame::tiImageCount);
+  EXPECT_TRUE(std::all_of(icons.begin(), icons.end(), [](const QIcon& icon) { return icon.isNull(); }));
 }
 
 // ---- the tool bar and my rights ----

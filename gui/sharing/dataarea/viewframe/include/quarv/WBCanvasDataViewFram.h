@@ -23,6 +23,8 @@
 //
 // GUI thread only, but for the canvas's two generated-data slots.
 
+#include <QIcon>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -117,6 +119,40 @@ class TWBCanvasDataViewFrame : public TBaseDataViewFrame {
   static constexpr TColor kColorLime = 0x00FF00;
   static constexpr TColor kColorBlue = 0xFF0000;
   static constexpr TColor kColorYellow = 0x00FFFF;
+  // The tool bar's pictures: indexes into the frame's image list, whose
+  // name file lists one icon a line in this order.
+  enum TToolImage {
+    tiPageList,
+    tiPageUp,
+    tiPageDown,
+    tiPointer,
+    tiNormalPen,
+    tiAlphaPen,
+    tiLaserPen,
+    tiBeeline,
+    tiRectangle,
+    tiRoundRect,
+    tiEllipse,
+    tiErasePen,
+    tiEraseRange,
+    tiText,
+    tiClearAll,
+    tiFont,
+    tiColorRed,
+    tiColorLime,
+    tiColorBlue,
+    tiColorYellow,
+    tiColorMore,
+    tiZooms,
+    tiZoomIn,
+    tiZoomOut,
+    tiSave,
+    tiApplyOperate,
+    tiDownloadAgain,
+    tiImageCount
+  };
+  static inline const QString kImageListFile =
+      QStringLiteral("ImageList/TWBCanvasDataViewFrame_ilWBCanvas.lst");
   static inline const QString kProgressPicture = QStringLiteral("DocShare/Progress.gif");
   static inline const QString kPageErrorPicture = QStringLiteral("DocShare/PageError.png");
   static inline const QString kSavePictureFilter = QStringLiteral(
@@ -165,6 +201,10 @@ class TWBCanvasDataViewFrame : public TBaseDataViewFrame {
   // The last component of an announced name, split on "/" and "\\".
   static QString DocumentName(const QString& fileName);
 
+  // The icons a name file lists, one per image index; empty pictures (and
+  // a warning) when the file cannot be read or lists another count.
+  static QList<QIcon> LoadImageList(const QString& file);
+
   // ---- reading ----
   bool IsDocument() const { return m_isDocument; }
   QString FileName() const { return m_fileName; }
@@ -180,6 +220,8 @@ class TWBCanvasDataViewFrame : public TBaseDataViewFrame {
   bool LabelBusy() const { return m_labelBusy; }
   TQuarvColorDialog* ColorDialog() const { return m_colorDialog; }
 
+  // The tool bar's pictures by TToolImage, from kImageListFile.
+  QList<QIcon> ilWBCanvas;
   // The controls, by the names the skin and the language file use.
   TMvsPanel* pnlWBoardView = nullptr;
   TMvsPanel* pnlPrev = nullptr;
@@ -263,7 +305,8 @@ class TWBCanvasDataViewFrame : public TBaseDataViewFrame {
  private:
   void BuildControls(bool showButtons);
   void BuildActions();
-  QAction* NewAction(const char* name, const QString& caption, const QString& icon);
+  // image is an index of ilWBCanvas, -1 for none.
+  QAction* NewAction(const char* name, const QString& caption, int image);
   QToolButton* NewBarButton(QWidget* bar, const char* name, QAction* action);
   void StartLabelTimer();
   void LabelTimerTick();
