@@ -37,6 +37,7 @@
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
 #include "quarv/UserInfo.h"
+#include "quarv/WBPageThumbListBox.h"
 #include "quarv/WBPageThumbListFrame.h"
 #include "quarv/WBoardCmdSender.h"
 #include "quarv/WBoardMsgs.h"
@@ -588,6 +589,14 @@ bool TWBCanvasDataViewFrame::LiveOpen() const {
 QString TWBCanvasDataViewFrame::PageText() const { return edtPage->text(); }
 
 int TWBCanvasDataViewFrame::MetaCount() const { return m_canvas->MetaCount(); }
+
+int TWBCanvasDataViewFrame::ThumbPictures() const {
+  if (m_thumbs == nullptr) return 0;
+  const TPageThumbList& thumbs = m_thumbs->ListBox()->Thumbs();
+  int count = 0;
+  for (int i = 0; i < thumbs.GetCount(); ++i) count += thumbs.GetItem(i)->Success ? 1 : 0;
+  return count;
+}
 
 int TWBCanvasDataViewFrame::GetCurrPageID() const {
   const TWBPage* page = m_canvas->CurrPage();

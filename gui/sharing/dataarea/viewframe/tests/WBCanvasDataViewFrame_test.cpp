@@ -370,6 +370,28 @@ TEST_F(WBCanvasDataViewFrameTest, FollowsOnlyTheHostOrMyself) {
   EXPECT_EQ(frame->PageText(), QStringLiteral("10/10"));
 }
 
+// The probe's count of thumbnails with their page picture: a failed
+// download shows the error picture and does not count.
+TEST_F(WBCanvasDataViewFrameTest, ThumbPicturesCountTheArrivedPages) {
+  Make(QStringLiteral("doc.pdf"), true);
+  SendPageList(3, 101);
+  QTemporaryDir dir;
+  const QString picture = dir.filePath(QStringLiteral("page.png"));
+  QImage page(80, 60, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  ASSERT_TRUE(page.save(picture));
+  EXPECT_EQ(frame->ThumbPictures(), 0);
+  for (const auto& [pageId, result] : {std::pair{101, 0}, std::pair{102, 1}}) {
+    TWBoardPageBackgroundMsg background;
+    background.WBoardID = kBoard;
+    background.PageID = pageId;
+    background.FileName = result == 0 ? picture : QString();
+    background.DownloadResult = result;
+    m_app->Bus().Send(background);
+  }
+  EXPECT_EQ(frame->ThumbPictures(), 1);
+}
+
 TEST_F(WBCanvasDataViewFrameTest, PageTextGoesToItsPage) {
   Make(QStringLiteral("doc.pdf"), true);
   SendPageList(10, 101);

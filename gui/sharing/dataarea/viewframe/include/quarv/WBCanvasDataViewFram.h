@@ -93,12 +93,13 @@ struct TWBCanvasCreateStruct {
 
 class TWBCanvasDataViewFrame : public TBaseDataViewFrame {
   Q_OBJECT
-  Q_CLASSINFO("ProbeProperties", "WBoardID, IsDocument, PageText, LiveOpen, MetaCount")
+  Q_CLASSINFO("ProbeProperties", "WBoardID, IsDocument, PageText, LiveOpen, MetaCount, ThumbPictures")
   Q_PROPERTY(QString WBoardID READ WBoardID)
   Q_PROPERTY(bool IsDocument READ IsDocument)
   Q_PROPERTY(QString PageText READ PageText)
   Q_PROPERTY(bool LiveOpen READ LiveOpen)
   Q_PROPERTY(int MetaCount READ MetaCount)
+  Q_PROPERTY(int ThumbPictures READ ThumbPictures)
 
  public:
   static constexpr int kButtonsHeight = 31;
@@ -211,6 +212,8 @@ class TWBCanvasDataViewFrame : public TBaseDataViewFrame {
   QString PageText() const;
   bool LiveOpen() const;
   int MetaCount() const;
+  // The thumbnails whose page picture has arrived.
+  int ThumbPictures() const;
   TWBCanvas* Canvas() const { return m_canvas; }
   // Null for a plain canvas.
   TDynPPTView* LiveView() const;
