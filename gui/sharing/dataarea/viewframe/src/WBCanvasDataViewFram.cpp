@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -888,6 +889,10 @@ void TWBCanvasDataViewFrame::showEvent(QShowEvent* event) {
     m_canvas->AdjustInitialZoom();
     UpdateActions(false);
   }
+  // Once the show has placed the view's window, a presentation that came
+  // while the tab was hidden opens.
+  if (LiveView() != nullptr && !m_liveFile.isEmpty())
+    QTimer::singleShot(0, this, [this] { OpenLive(QString()); });
 }
 
 bool TWBCanvasDataViewFrame::eventFilter(QObject* watched, QEvent* event) {

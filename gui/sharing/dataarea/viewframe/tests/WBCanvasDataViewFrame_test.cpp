@@ -91,6 +91,21 @@ class WBCanvasDataViewFrameTest : public DataAreaTest {
     m_app->Bus().Send(msg);
   }
 
+  // Three pages, the first one's picture, then the presentation file: the
+  // frame opens its live view.
+  void ShowLive(const QString& show, const QString& picture) {
+    SendPageList(3, 101);
+    TWBoardPageBackgroundMsg background;
+    background.WBoardID = kBoard;
+    background.PageID = 101;
+    background.FileName = picture;
+    m_app->Bus().Send(background);
+    TWBoardDynPPTInfoReportMsg info;
+    info.WBoardID = kBoard;
+    info.FileName = show;
+    m_app->Bus().Send(info);
+  }
+
   template <class Msg>
   void SendFile(const QString& fileId, const std::function<void(Msg&)>& fill = {}) {
     Msg msg;
@@ -506,8 +521,10 @@ TEST_F(WBCanvasDataViewFrameTest, PlaceFollowedByTheRule) {
   EXPECT_FALSE(frame->Canvas()->PlaceShown());
 }
 
-// A page announced while the live view still runs a step waits for the
-// step's end, and jumps only when the viewer is not already there.
+// A presentation that comes while its tab is hidden opens when the tab
+// shows. A page announced while the live view still runs a step waits for
+// the step's end, and jumps only when the viewer is not already there. A
+// viewer that cannot start is told to the probe.
 TEST_F(WBCanvasDataViewFrameTest, LiveJumpWaitsForTheRunningStep) {
   ASSERT_EQ(kViewerRun, 0);
   QTemporaryDir dir;
@@ -533,19 +550,16 @@ TEST_F(WBCanvasDataViewFrameTest, LiveJumpWaitsForTheRunningStep) {
     }
   } viewer;
 
+  // A tab not shown opens its show once it is.
   Make(show, true);
-  SendPageList(3, 101);
-  TWBoardPageBackgroundMsg background;
-  background.WBoardID = kBoard;
-  background.PageID = 101;
-  background.FileName = picture;
-  m_app->Bus().Send(background);
-  TWBoardDynPPTInfoReportMsg info;
-  info.WBoardID = kBoard;
-  info.FileName = show;
-  m_app->Bus().Send(info);
+  frame->hide();
+  ShowLive(show, picture);
+  EXPECT_FALSE(frame->LiveOpen());
+  EXPECT_FALSE(frame->LiveFailed());
+  frame->show();
+  ASSERT_TRUE(palvotest::ProcessUntil([&] { return frame->LiveOpen(); }));
   TDynPPTView* live = frame->LiveView();
-  ASSERT_TRUE(frame->LiveOpen());
+  EXPECT_FALSE(frame->LiveFailed());
   // After the frame's own handler: whether it sent the viewer on.
   QList<bool> pendingAfter;
   QObject::connect(live, &TDynPPTView::OnPageActionComplete, frame.data(),
@@ -578,6 +592,16 @@ TEST_F(WBCanvasDataViewFrameTest, LiveJumpWaitsForTheRunningStep) {
     EXPECT_EQ(live->ViewerPageIndex(), c.endIndex);
     EXPECT_EQ(frame->PageText(), QStringLiteral("%1/3").arg(c.endIndex + 1));
   }
+
+  // A viewer that cannot start leaves the page pictures, and says so.
+  delete frame;
+  delete host;
+  host = nullptr;
+  ::setenv("PALVO_SLIDE_VIEWER", dir.filePath(QStringLiteral("no-such-viewer")).toLocal8Bit().constData(), 1);
+  Make(show, true);
+  ShowLive(show, picture);
+  EXPECT_FALSE(frame->LiveOpen());
+  EXPECT_TRUE(frame->LiveFailed());
 }
 
 TEST_F(WBCanvasDataViewFrameTest, ZoomByKeys) {

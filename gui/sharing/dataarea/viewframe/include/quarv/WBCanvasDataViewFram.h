@@ -93,11 +93,13 @@ struct TWBCanvasCreateStruct {
 
 class TWBCanvasDataViewFrame : public TBaseDataViewFrame {
   Q_OBJECT
-  Q_CLASSINFO("ProbeProperties", "WBoardID, IsDocument, PageText, LiveOpen, MetaCount, ThumbPictures")
+  Q_CLASSINFO("ProbeProperties",
+              "WBoardID, IsDocument, PageText, LiveOpen, LiveFailed, MetaCount, ThumbPictures")
   Q_PROPERTY(QString WBoardID READ WBoardID)
   Q_PROPERTY(bool IsDocument READ IsDocument)
   Q_PROPERTY(QString PageText READ PageText)
   Q_PROPERTY(bool LiveOpen READ LiveOpen)
+  Q_PROPERTY(bool LiveFailed READ LiveFailed)
   Q_PROPERTY(int MetaCount READ MetaCount)
   Q_PROPERTY(int ThumbPictures READ ThumbPictures)
 
@@ -211,6 +213,9 @@ class TWBCanvasDataViewFrame : public TBaseDataViewFrame {
   QString FileName() const { return m_fileName; }
   QString PageText() const;
   bool LiveOpen() const;
+  // The presentation viewer was asked to show the live file and did not
+  // start; the page pictures stay.
+  bool LiveFailed() const { return m_liveFailed; }
   int MetaCount() const;
   // The thumbnails whose page picture has arrived.
   int ThumbPictures() const;
@@ -379,6 +384,7 @@ class TWBCanvasDataViewFrame : public TBaseDataViewFrame {
   QString m_liveFile;
   TWBPageThumbListFrame* m_thumbs = nullptr;
   TUploadingFileList m_uploadingFiles;
+  bool m_liveFailed = false;
   bool m_deferredJump = false;
   int m_deferredPageIndex = 0;
   int m_deferredSteps = 0;
