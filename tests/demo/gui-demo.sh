@@ -126,6 +126,13 @@
 #                   (AppShareStartView with group type 4) and saves its
 #                   picture; alice ends the share from her tool bar with the
 #                   keyboard and bob's client prints its end (21029);
+#   whiteboard      bob's client creates a whiteboard and draws a stroke;
+#                   alice's whiteboard area shows it, and the stroke she
+#                   drags over her canvas reaches bob (whiteboard.py);
+#   presentation    bob's client shares a 3-slide presentation; alice's
+#                   document area shows its three thumbnails and plays it
+#                   live in the view, or keeps the page pictures where the
+#                   presentation viewer cannot start (presentation.py);
 #   conference-record-settings alice opens "录制设置..." from the title
 #                   bar's settings menu with the keyboard; the recording
 #                   settings dialog shows the video module's settings
@@ -152,11 +159,11 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 <build folder with bin/Palvo, PalvoStandin, palvo-driver, palvo-demo-seed, palvo-dovecot and palvo-xselection>" >&2
+  echo "usage: $0 <build folder with bin/Palvo, PalvoStandin, palvo-driver, palvo-demo-seed, palvo-dovecot, palvo-xselection and palvo-doc-fixture>" >&2
   exit 64
 }
 [[ $# -eq 1 ]] || usage
-for program in Palvo PalvoStandin palvo-driver palvo-demo-seed palvo-dovecot palvo-xselection; do
+for program in Palvo PalvoStandin palvo-driver palvo-demo-seed palvo-dovecot palvo-xselection palvo-doc-fixture; do
   [[ -x "$1/bin/$program" ]] || usage
 done
 build="$(cd "$1" && pwd)"
@@ -957,6 +964,43 @@ if ! grep -q "^cb WBoard.fnOnWBoardDataAppend 20202 \"$board\" .*TFreedomLineMet
 fi
 echo "bob received alice's stroke: $(grep -m1 "^cb WBoard.fnOnWBoardDataAppend 20202 \"$board\"" "$work/bob.out" | cut -c1-90)"
 echo "screenshot: $shots/whiteboard.png (bob's whiteboard in alice's conference window with both strokes)"
+
+stage presentation
+# bob's driver shares a 3-slide presentation (the document fixtures' own,
+# converted on his side by LibreOffice); alice's document area shows its
+# thumbnails, then plays it live in the view (tests/demo/presentation.py).
+rm -f "$shots/presentation.png"
+"$bin/palvo-doc-fixture" pptx "$work/plan.pptx" 3
+echo "WBoardCreateDocShare 4 800 $work/plan.pptx true" >&3
+show=""
+for _ in $(seq 400); do
+  show="$(grep -m1 "^cb WBoard.OnWBoardDocShareCreated 21024 4 800 " "$work/bob.out" 2>/dev/null | awk '{print $6}' | tr -d '"' || true)"
+  [[ -n "$show" ]] && break
+  sleep 0.05
+done
+if [[ -z "$show" ]]; then
+  echo "bob's presentation was not shared within 20 s:" >&2
+  grep "^cb WBoard" "$work/bob.out" | cut -c1-200 >&2 || true
+  exit 1
+fi
+for _ in $(seq 1200); do
+  grep -q "^cb WBoard.fnOnWBoardPrintEnd 20212 \"$show\" " "$work/bob.out" 2>/dev/null && break
+  sleep 0.1
+done
+if ! grep -q "^cb WBoard.fnOnWBoardPrintEnd 20212 \"$show\" 0" "$work/bob.out"; then
+  echo "bob's presentation was not converted within 120 s:" >&2
+  grep "^cb WBoard" "$work/bob.out" | cut -c1-200 >&2 || true
+  exit 1
+fi
+if ! played="$(python3 "$here/presentation.py" "$probe" "$palvo_pid" "$shots/presentation.png" "$show")"; then
+  echo "alice's document area did not show bob's presentation" >&2
+  exit 1
+fi
+if [[ "$played" == live ]]; then
+  echo "screenshot: $shots/presentation.png (bob's presentation playing live in alice's conference window)"
+else
+  echo "screenshot: $shots/presentation.png (bob's presentation as its page pictures: the viewer did not start)"
+fi
 
 stage conference-record-settings
 rm -f "$shots/conference-record-settings.png"

@@ -21,7 +21,9 @@
 // presenter she shares her
 // desktop, grants and withdraws bob's remote control and ends the share.
 // Bob's whiteboard shows on her canvas with his stroke, and the stroke she
-// drags there reaches him.
+// drags there reaches him. Bob's shared 3-page document shows in her
+// document tab with its three thumbnails at "1/3", and "2/3" once bob turns
+// it to page 2 for everybody.
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -34,6 +36,7 @@
 #include <thread>
 
 #include "ConfChannelWords.h"
+#include "DocFixtures.h"
 #include "GuiSession.h"
 
 namespace e2e {
@@ -647,6 +650,101 @@ TEST_F(ConfWhiteboard, BobsBoardOnAlicesCanvasAndHerStrokeAtBob) {
     return BoardFrame(p, board)[QStringLiteral("properties")][QStringLiteral("MetaCount")].toInt() >= 2;
   });
   EXPECT_TRUE(Screenshot(id, "ConfMainForm-Whiteboard"));
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+// A document bob shares from his driver: converted once on his side (one
+// LibreOffice run), its pages uploaded to the stand-in's file store and
+// downloaded by her program from the nginx that serves it.
+class ConfDocument : public ConfWhiteboard {
+ protected:
+  void SetUp() override {
+    ConfWhiteboard::SetUp();
+    if (!standin::NginxProcess::Available()) GTEST_SKIP() << "nginx is not installed";
+    ASSERT_TRUE(ServeFileStore());
+  }
+  // Her view of the board once it shows as a document.
+  static QJsonObject DocumentFrame(const QJsonObject& probe, const QString& board) {
+    const QJsonObject view = BoardFrame(probe, board);
+    return view[QStringLiteral("properties")][QStringLiteral("IsDocument")].toBool() ? view : QJsonObject();
+  }
+  static QJsonValue DocumentProperty(const QJsonObject& probe, const QString& board, const char* name) {
+    return DocumentFrame(probe, board)[QStringLiteral("properties")][QLatin1String(name)];
+  }
+};
+
+TEST_F(ConfDocument, BobsDocumentShowsItsThumbnailsAndFollowsHisPage) {
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+  bob.Command("ConfEnter 800");
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfEnter 20101 800 ")) << bob.Transcript();
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfServerConnected 20118")) << bob.Transcript();
+
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  ASSERT_TRUE(
+      ClickChild(Window(probe, QStringLiteral("TIMMainForm")), QStringLiteral("btnConfTab"), palvo.Pid()));
+  probe = WaitProbe([](const QJsonObject& p) { return ConfRows(p).contains(kWeekly); });
+  ASSERT_TRUE(EnterFromTheTab(probe, palvo, kWeekly)) << Text(probe);
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfMemberEnter 20102 800 5000000101 ")) << bob.Transcript();
+
+  // Bob shares three pages; his conversion ends before she looks.
+  const std::filesystem::path document = std::filesystem::path(std::getenv("HOME")) / "plan.docx";
+  ASSERT_TRUE(palvo::docfixtures::WriteDocx(document.string(), 3));
+  bob.Command("WBoardCreateDocShare 4 800 " + document.string() + " true");
+  const auto created = bob.WaitPrefix("cb WBoard.OnWBoardDocShareCreated 21024 4 800 ");
+  ASSERT_TRUE(created) << bob.Transcript();
+  const std::vector<std::string> fields = Fields(*created);
+  ASSERT_GT(fields.size(), 5u) << *created;
+  const QString board = QString::fromStdString(fields[5]);
+  ASSERT_TRUE(
+      bob.WaitPrefix("cb WBoard.fnOnWBoardPrintEnd 20212 \"" + fields[5] + "\" 0", std::chrono::seconds(120)))
+      << bob.Transcript();
+
+  // Her tool bar's document button shows the document area at the first
+  // page, the three thumbnails with their pictures.
+  ASSERT_TRUE(ActivateWindow(XWindowOf(ConfWindow(probe), palvo.Pid()), QStringLiteral("TConfMainForm")));
+  ASSERT_TRUE(ClickChild(ConfWindow(probe), QStringLiteral("btnDocShare"), palvo.Pid())) << Text(probe);
+  const auto firstPage = [&](const QJsonObject& p) {
+    return DocumentProperty(p, board, "ThumbPictures").toInt() == 3 &&
+           DocumentProperty(p, board, "PageText").toString() == QLatin1String("1/3");
+  };
+  probe = WaitProbe(firstPage);
+  ASSERT_TRUE(firstPage(probe)) << Text(probe);
+  // Her page bar's button opens the thumbnail column: a row a page.
+  ASSERT_TRUE(ClickChild(ConfWindow(probe), QStringLiteral("btnPageList"), palvo.Pid())) << Text(probe);
+  const auto thumbnails = [](const QJsonObject& p) {
+    for (const QJsonValue& list : ConfWindow(p)[QStringLiteral("lists")].toArray())
+      if (list[QStringLiteral("class")].toString() == QLatin1String("TWBPageThumbListBox"))
+        return list[QStringLiteral("rows")].toArray() == QJsonArray{"1", "2", "3"};
+    return false;
+  };
+  probe = WaitProbe(thumbnails);
+  ASSERT_TRUE(thumbnails(probe)) << Text(probe);
+
+  // Choosing an area of her own she stopped following the host; made the
+  // presenter she follows again and tells the others her page.
+  const auto granted = m_server->Command({{"cmd", "grant_permission"},
+                                          {"conf_id", 800.0},
+                                          {"user_id", 5000000101.0},
+                                          {"type", 1.0},
+                                          {"status", 3.0}});
+  ASSERT_EQ(granted["sent"].Int(), 1) << granted["error"].Str();
+  ASSERT_TRUE(bob.WaitPrefix("cb WBoard.fnOnWBoardPageActive 20206 0 \"" + fields[5] + "\" 1 "))
+      << bob.Transcript();
+
+  // Bob turns to page 2 for everybody: she follows.
+  bob.Command("WBoardActivePage 5000000102 " + fields[5] + " 2 0 true");
+  const auto secondPage = [&](const QJsonObject& p) {
+    return DocumentProperty(p, board, "PageText").toString() == QLatin1String("2/3");
+  };
+  probe = WaitProbe(secondPage);
+  ASSERT_TRUE(secondPage(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot(XWindowOf(ConfWindow(probe), palvo.Pid()), "ConfMainForm-Document"));
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
