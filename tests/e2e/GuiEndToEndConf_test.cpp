@@ -23,8 +23,8 @@
 // Bob's whiteboard shows on her canvas with his stroke, and the stroke she
 // drags there reaches him. As the chair she sets the recording's smoothness
 // and folder in the recording settings, calls a number dialled on the
-// call-out window's pad into the conference, and in the VOD manager plays
-// her recording and deletes it.
+// call-out window's pad into the conference, hides a ringing call-out and
+// hangs it up, and in the VOD manager plays her recording and deletes it.
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -1200,6 +1200,51 @@ TEST_F(ConfTools, AliceSetsRecordingCallsANumberAndDeletesHerRecording) {
   EXPECT_EQ(placed[0]["name"].Str(), "Front desk");
   EXPECT_EQ(placed[0]["user_id"].Int(), 5000000101);
 
+  // A call left ringing: Alt+F4 only hides the window, the chair menu shows
+  // it again with the call, and hang-up-all ends it and closes the window.
+  ASSERT_TRUE(
+      m_server->Command({{"cmd", "set"}, {"role", "signalling"}, {"sip_result", "ring"}})["ok"].Bool());
+  ASSERT_TRUE(TitleBarEntry(probe, conf, QStringLiteral("btnChairMenu"), QStringLiteral("ppChair"),
+                            QStringLiteral("acConfSipCall")))
+      << Text(probe);
+  std::string ringing = Shown(probe, callout, palvo.Pid());
+  ASSERT_FALSE(ringing.empty()) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, callout, QStringLiteral("edtPhoneNumber"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"ctrl+a"}) && m_x.Type("777"));
+  ASSERT_TRUE(PressButton(probe, ringing, callout, QStringLiteral("btnStartCall"))) << Text(probe);
+  const auto rings = [&](const QJsonObject& p) {
+    const QStringList rows = Strings(Property(p, callout, "Phones"));
+    return rows.size() == 1 && rows[0].contains(QStringLiteral("777")) &&
+           rows[0].endsWith(QStringLiteral("|Calling......"));
+  };
+  probe = WaitProbe(rings);
+  ASSERT_TRUE(rings(probe)) << Text(probe);
+  ASSERT_TRUE(ActivateWindow(ringing, callout) && m_x.Key({"alt+F4"}));
+  probe = WaitProbe([&](const QJsonObject& p) { return Window(p, callout).isEmpty(); });
+  ASSERT_TRUE(Window(probe, callout).isEmpty()) << Text(probe);
+  EXPECT_TRUE(Records("sip_hangup").empty());
+  ASSERT_TRUE(TitleBarEntry(probe, conf, QStringLiteral("btnChairMenu"), QStringLiteral("ppChair"),
+                            QStringLiteral("acConfSipCall")))
+      << Text(probe);
+  ringing = Shown(probe, callout, palvo.Pid());
+  ASSERT_FALSE(ringing.empty()) << Text(probe);
+  probe = WaitProbe(rings);
+  ASSERT_TRUE(rings(probe)) << Text(probe);
+  ASSERT_TRUE(PressButton(probe, ringing, callout, QStringLiteral("btnStopCall"))) << Text(probe);
+  const QString question = QStringLiteral("QMessageBox");
+  ASSERT_FALSE(Shown(probe, question, palvo.Pid()).empty()) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  probe = WaitProbe([&](const QJsonObject& p) { return Window(p, callout).isEmpty(); });
+  EXPECT_TRUE(Window(probe, callout).isEmpty()) << Text(probe);
+  const std::vector<standin::json::Value> hungUp = Records("sip_hangup");
+  ASSERT_EQ(hungUp.size(), 1u);
+  const std::vector<standin::json::Value> both = Records("sip_call");
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[1]["uri"].Str(), "777");
+  // Hung up by the endpoint's id, which the ringing report brought.
+  EXPECT_EQ(hungUp[0]["target"].Int(), both[1]["target"].Int());
+  EXPECT_TRUE(hungUp[0]["ended"].Bool());
+
   // The VOD manager from the main window's button: both recordings with
   // their snapshot; Enter plays both through the browser, Delete removes
   // hers (the last selected) and stops at bob's.
@@ -1221,7 +1266,7 @@ TEST_F(ConfTools, AliceSetsRecordingCallsANumberAndDeletesHerRecording) {
   ASSERT_TRUE(PressUntilFocus(probe, manager, QStringLiteral("lvVods"))) << Text(probe);
   ASSERT_TRUE(m_x.Key({"ctrl+a"}) && m_x.Key({"Return"}));
   const std::string base = "http://127.0.0.1:" + std::to_string(m_nginx->Port()) + "/vod/";
-  const std::vector<std::string> both{base + "e2e-alice.mp4", base + "e2e-bob.mp4"};
+  const std::vector<std::string> addresses{base + "e2e-alice.mp4", base + "e2e-bob.mp4"};
   // The browsers are started detached: they write a moment later, in any order.
   const auto recorded = [&] {
     std::ifstream in(played);
@@ -1231,9 +1276,9 @@ TEST_F(ConfTools, AliceSetsRecordingCallsANumberAndDeletesHerRecording) {
     return lines;
   };
   for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
-       recorded() != both && std::chrono::steady_clock::now() < deadline;)
+       recorded() != addresses && std::chrono::steady_clock::now() < deadline;)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(recorded(), both);
+  EXPECT_EQ(recorded(), addresses);
   ASSERT_TRUE(m_x.Key({"Delete"}));
   ASSERT_TRUE(bob.WaitPrefix("cb Record.fnOnRecordVodDeleted 21502 800 ")) << bob.Transcript();
   std::vector<standin::json::Value> deleted;
