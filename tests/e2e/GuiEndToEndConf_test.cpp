@@ -22,9 +22,10 @@
 // desktop, grants and withdraws bob's remote control and ends the share.
 // Bob's whiteboard shows on her canvas with his stroke, and the stroke she
 // drags there reaches him. As the chair she sets the recording's smoothness
-// and folder in the recording settings, calls a number dialled on the
-// call-out window's pad into the conference, hides a ringing call-out and
-// hangs it up, and in the VOD manager plays her recording and deletes it.
+// and folder in the recording settings, where a local recording from the
+// title bar then lands, calls a number dialled on the call-out window's pad
+// into the conference, hides a ringing call-out and hangs it up, and in the
+// VOD manager plays her recording and deletes it.
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -1176,6 +1177,29 @@ TEST_F(ConfTools, AliceSetsRecordingCallsANumberAndDeletesHerRecording) {
   EXPECT_TRUE(chosen(probe)) << Text(probe);
   ASSERT_TRUE(m_x.Key({"Escape"}));
   probe = WaitProbe([&](const QJsonObject& p) { return Window(p, settings).isEmpty(); });
+
+  // A local recording started and stopped from the title bar (it stops
+  // after five seconds at the earliest) lands in that folder.
+  const QString confClass = QStringLiteral("TConfMainForm");
+  ASSERT_TRUE(PressButton(probe, conf, confClass, QStringLiteral("btnLocalRecord"))) << Text(probe);
+  const auto stoppable = [](const QJsonObject& p) {
+    return ConfWindow(p)[QStringLiteral("labels")][QStringLiteral("lblRecordTime")].toString() >=
+           QLatin1String("00:00:06");
+  };
+  probe = WaitProbe(stoppable);
+  ASSERT_TRUE(stoppable(probe)) << Text(probe);
+  ASSERT_TRUE(PressButton(probe, conf, confClass, QStringLiteral("btnStopRecord"))) << Text(probe);
+  const auto readable = [&] {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+      if (RunProgram({"/usr/bin/ffprobe", "-v", "error", entry.path().string()}) == 0) return true;
+    return false;
+  };
+  bool saved = readable();
+  for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
+       !saved && std::chrono::steady_clock::now() < deadline; saved = readable())
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(saved) << "no recording that ffprobe reads in " << folder;
 
   // The call-out: "555" on the dial pad and a name; the conference service
   // takes the call, and the window closes once it is connected.
