@@ -141,6 +141,11 @@
 #                   a number and a name and starts the call, which the
 #                   stand-in leaves ringing ("正在呼叫......"), then hangs
 #                   up all (conference-tools.py);
+#   vod-manager     alice opens "视频点播管理..." from her main window's
+#                   button with the keyboard; the VOD manager lists the demo
+#                   conference's recording (kept with the stand-in's
+#                   add_vod, its test-pattern snapshot made by ffmpeg and
+#                   served by nginx) with its thumbnail (conference-tools.py);
 #   conference-files bob's client uploads "agenda.txt" into the conference;
 #                   alice opens the conference file manager from her
 #                   toolbar's file button with the keyboard, downloads
@@ -263,6 +268,22 @@ if [[ "$answer" != *'"ok":true'* ]]; then
   exit 1
 fi
 echo "nginx: the file store on http://127.0.0.1:$nginx_port/box/"
+
+# The demo conference's recording (stage vod-manager), kept before alice
+# logs in, as a member's record add keeps it: her conference list carries
+# it. Its snapshot, a test pattern, lies in the file store that nginx serves.
+mkdir -p "$work/filestore/vod"
+if ! ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=1280x720:rate=1 -frames:v 1 \
+  "$work/filestore/vod/demo-weekly.jpg"; then
+  echo "ffmpeg did not make the recording's snapshot" >&2
+  exit 1
+fi
+vod_base="http://127.0.0.1:$nginx_port/box/vod"
+control '{"cmd":"add_vod","group_id":800,"vod_id":"demo-weekly","name":"Weekly review recording","url":"'"$vod_base"'/demo-weekly.mp4","snapshot_url":"'"$vod_base"'/demo-weekly.jpg","seconds":754,"user_id":5000000101}'
+if [[ "$answer" != *'"ok":true'* ]]; then
+  echo "the stand-in did not keep the recording: $answer" >&2
+  exit 1
+fi
 
 # alice's saved login, with automatic login, and her e-mail detection on
 # for that inbox (her settings file in her user folder: the directory's
@@ -1026,6 +1047,15 @@ if [[ "$answer" != *'"kind":"sip_call"'*'"uri":"13900001234"'* || "$answer" != *
 fi
 echo "the conference service took the call to 13900001234 and its hang-up"
 echo "screenshot: $shots/conference-sip-call.png (the call-out window with the call ringing)"
+
+stage vod-manager
+rm -f "$shots/vod-manager.png"
+if ! python3 "$here/conference-tools.py" vod-manager "$probe" "$palvo_pid" "$shots/vod-manager.png" \
+  "Weekly review recording"; then
+  echo "alice's VOD manager did not list the recording with its snapshot" >&2
+  exit 1
+fi
+echo "screenshot: $shots/vod-manager.png (the VOD manager with the demo conference's recording)"
 
 stage conference-files
 # bob uploads the agenda into the conference (the demo's nginx serves the
