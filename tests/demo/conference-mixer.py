@@ -12,7 +12,8 @@ Return creates the mixed video at 320 x 240, whose cell then opens in her
 window. A right click on the cell's top left quarter (its first panel)
 opens the cell's menu, Down to "添加视频" (acVideoMixerAddDevice) and
 Return open the member-video picker; bob's name typed into its search box
-leaves his rows, and Down and Return put his camera into that panel. Once the panel names bob (two seconds after it is
+leaves his rows, and Down and Return put his camera into that panel; the
+pointer then moves off the cell. Once the panel names bob (two seconds after it is
 filled) and the cell paints the mixed picture, the screenshot is saved.
 
 sync: Tab to the title bar's sync button (btnSyncMode) and Space: the chair
@@ -89,6 +90,9 @@ def mix(path, pid, shot, name, camera):
     steps.wait_for(path, lambda s: any(name in row for row in picker_rows(s)[:1]), "bob's row first in the picker")
     steps.key("Down")
     steps.key("Return")
+    # The pointer leaves the cell, so that its hover title does not cover the panel's name.
+    lx, ly, lwidth, lheight = tiles.conference(steps.probe(path))["rects"]["ConfUserListBox"]
+    steps.xdotool("mousemove", "--sync", "--window", wid, str(lx + lwidth // 2), str(ly + lheight - 10))
 
     def labels(s):
         return tiles.conference(s).get("labels", {})
