@@ -117,6 +117,12 @@
 #                   video-tile layout, which the window's probe reports;
 #                   bob's tile shows his camera live at its aspect ratio
 #                   (conference-tiles.py);
+#   conference-mixer alice creates a mixed video of layout 4 from her chair
+#                   menu with the keyboard and puts bob's camera into its
+#                   first panel through the picker; then she switches
+#                   content synchronisation on, bob's client prints the
+#                   synchronised list (20109), and she switches it off
+#                   (conference-mixer.py);
 #   conf-share      the chair makes alice the presenter; from her conference
 #                   toolbar she shares her desktop with the keyboard (Space
 #                   on the share button, Return on the picker's desktop) and
@@ -208,7 +214,7 @@ mkdir -p "$XDG_DATA_HOME/Palvo" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms,file,chat,filebox,group,video,whiteboard,vote \
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms,file,chat,filebox,group,video,whiteboard,vote,mixer \
   --dataset "$here/demo-directory.json" >"$work/standin.out" 2>"$work/standin.err" &
 pids+=($!)
 for _ in $(seq 200); do
@@ -870,6 +876,41 @@ if ! python3 "$here/conference-tiles.py" "$probe" "$palvo_pid" "$shots/conferenc
   exit 1
 fi
 echo "screenshot: $shots/conference-tiles.png (alice's conference window in the video-tile layout)"
+
+stage conference-mixer
+# alice, the chair, creates a mixed video of layout 4 from her chair menu
+# with the keyboard and puts bob's camera into its first panel through the
+# picker; the stand-in's mixer role forwards the mixed picture. Then she
+# switches content synchronisation on and bob's client prints the
+# synchronised list it receives (20109); she switches it off again for the
+# stages after this one.
+rm -f "$shots/conference-mixer.png"
+mixer_wait() {
+  for _ in $(seq 600); do
+    grep -q -- "$2" "$work/bob.out" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "$1 did not reach bob's client:" >&2
+  tail -20 "$work/bob.out" >&2
+  exit 1
+}
+if ! python3 "$here/conference-mixer.py" mix "$probe" "$palvo_pid" "$shots/conference-mixer.png" "Bob" "bob camera"; then
+  echo "alice's mixed video did not show bob's camera in its first panel" >&2
+  exit 1
+fi
+mixer_wait "the mixed video" "^cb VideoMixer.OnVideoMixerCreated 21601 "
+mixer_wait "bob's camera in the mixed video" "^cb VideoMixer.OnVideoMixerDeviceAdded 21603 .* 5000000102 "
+if ! python3 "$here/conference-mixer.py" sync "$probe" "$palvo_pid"; then
+  echo "alice could not switch content synchronisation on" >&2
+  exit 1
+fi
+mixer_wait "the synchronised videos" "^cb Conf.OnConfSyncVideoOpened 20109 "
+echo "bob follows alice's synchronisation: $(grep -m1 "^cb Conf.OnConfSyncVideoOpened 20109 " "$work/bob.out" | cut -c1-160)"
+if ! python3 "$here/conference-mixer.py" sync "$probe" "$palvo_pid"; then
+  echo "alice could not switch content synchronisation off" >&2
+  exit 1
+fi
+echo "screenshot: $shots/conference-mixer.png (the mixed video with bob's camera on its first panel)"
 
 stage conf-share
 # The chair makes alice the presenter; from her conference toolbar she

@@ -794,6 +794,22 @@ TEST_F(ConfMixedVideoCellTest, AMixedVideoShowsNumberedEmptyCellsAndNamedOccupie
   EXPECT_EQ(cell->MixerPanels().FindByPosition(5)->NameLabel()->text(), QStringLiteral("Alice"));
   EXPECT_TRUE(cell->MixerPanels().FindByPosition(2)->Cover()->isVisible());
   EXPECT_TRUE(palvotest::SaveWindowScreenshot(cell, QStringLiteral("cell-mixer")));
+  // Over the picture the skins' sections keep a white number on a black
+  // cover, the name white on black and gray lines, in the dark skin too.
+  for (const QString& skin : {QStringLiteral("Default"), QStringLiteral("Dark")}) {
+    SCOPED_TRACE(skin.toStdString());
+    SetSkin(skin);
+    const TVideoMixerPanel* empty = cell->MixerPanels().FindByPosition(2);
+    const TVideoMixerPanel* named = cell->MixerPanels().FindByPosition(5);
+    const QImage cover = empty->Cover()->grab().toImage();
+    EXPECT_EQ(cover.pixelColor(2, 2), QColor(Qt::black));
+    const QImage name = named->NameLabel()->grab().toImage();
+    EXPECT_EQ(name.pixelColor(1, 1), QColor(Qt::black));
+    EXPECT_EQ(named->NameLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
+    EXPECT_EQ(empty->RightLine()->grab().toImage().pixelColor(0, 0), QColor(0x80, 0x80, 0x80));
+    EXPECT_TRUE(palvotest::SaveWindowScreenshot(cell, QStringLiteral("cell-mixer-") + skin));
+  }
+  SetSkin(QStringLiteral("Default"));
   m_app->Conf().VideoTileMode = 0;
 }
 

@@ -606,6 +606,10 @@ int TWBCanvasDataViewFrame::GetCurrPageID() const {
 
 int TWBCanvasDataViewFrame::GetSubIndex() const { return LiveOpen() ? LiveView()->ViewedSteps() : 0; }
 
+bool TWBCanvasDataViewFrame::PageChangePending() const {
+  return LiveOpen() && LiveView()->PageActionPending();
+}
+
 // ---- rights ----
 
 bool TWBCanvasDataViewFrame::AmPresenter() const {

@@ -197,6 +197,7 @@ class TWBCanvasDataViewFrame : public TBaseDataViewFrame {
   // ---- pages ----
   int GetSubIndex() const override;
   int GetCurrPageID() const override;
+  bool PageChangePending() const override;
   void BeforeShowPage() override;
   void SendPlace();
   void SendActivePage(int pageId, int subIndex, bool byUser);
