@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 
@@ -50,10 +51,23 @@ class TVoteReportGrid : public QWidget {
   int m_rows;
 };
 
-const TVoteQuestion* FindQuestion(const TVote* vote, const QString& questionId) {
+int QuestionIndex(const TVote* vote, const QString& questionId) {
   for (int i = 0; vote != nullptr && i < vote->QuestionList().GetCount(); ++i)
-    if (vote->QuestionList().GetItem(i)->QuestionID == questionId) return vote->QuestionList().GetItem(i);
-  return nullptr;
+    if (vote->QuestionList().GetItem(i)->QuestionID == questionId) return i;
+  return -1;
+}
+
+const TVoteQuestion* FindQuestion(const TVote* vote, const QString& questionId) {
+  const int index = QuestionIndex(vote, questionId);
+  return index < 0 ? nullptr : vote->QuestionList().GetItem(index);
+}
+
+// A voter's answer to the question. Answers are kept in question order, so
+// the question's own position is tried before the search.
+const TVoteAnswer* AnswerAt(const TVoteAnswerList& answers, int hint, const QString& questionId) {
+  if (hint >= 0 && hint < answers.GetCount() && answers.GetItem(hint)->QuestionID == questionId)
+    return answers.GetItem(hint);
+  return answers.FindByQuestionID(questionId);
 }
 
 }  // namespace
@@ -106,22 +120,47 @@ int TVoteReportPanel::Percent(int count, int total) {
 }
 
 void TVoteReportPanel::CountVoters() {
-  m_choiceTexts.clear();
   m_counts.clear();
   m_total = 0;
   const TVote* vote = WindowCtx().Conf().Votes().FindByVoteID(m_voteId);
-  const TVoteQuestion* question = FindQuestion(vote, m_questionId);
-  if (question == nullptr) return;
-  const TVoteChoiceList& choices = question->ChoiceList();
-  m_counts.assign(choices.GetCount(), 0);
-  for (int c = 0; c < choices.GetCount(); ++c) m_choiceTexts << choices.GetItem(c)->ChoiceText;
-  // One pass over the voters; a letter anywhere in the answer counts.
+  const int questionIndex = QuestionIndex(vote, m_questionId);
+  if (questionIndex < 0) {
+    m_choiceTexts.clear();
+    return;
+  }
+  const TVoteChoiceList& choices = vote->QuestionList().GetItem(questionIndex)->ChoiceList();
+  const int choiceCount = choices.GetCount();
+  m_counts.assign(choiceCount, 0);
+  // The choice of each one-letter choice character; any other character
+  // set (none in a checked vote) is counted by searching the answer.
+  QVarLengthArray<QChar, 16> letters;
+  QStringList texts;
+  bool singleLetters = true;
+  for (int c = 0; c < choiceCount; ++c) {
+    const QString& letter = choices.GetItem(c)->ChoiceChar;
+    texts << choices.GetItem(c)->ChoiceText;
+    if (letter.size() != 1 || letters.contains(letter.at(0))) singleLetters = false;
+    letters.append(letter.isEmpty() ? QChar() : letter.at(0));
+  }
+  m_choiceTexts = texts;
+  // One pass over the voters; a letter anywhere in the answer counts, once.
   const TVoteUserAnswersList& voters = vote->UserAnswersList();
+  std::vector<bool> counted(choiceCount);
   for (int v = 0; v < voters.GetCount(); ++v) {
-    const TVoteAnswer* answer = voters.GetItem(v)->AnswerList().FindByQuestionID(m_questionId);
+    const TVoteAnswer* answer = AnswerAt(voters.GetItem(v)->AnswerList(), questionIndex, m_questionId);
     if (answer == nullptr) continue;
-    for (int c = 0; c < choices.GetCount(); ++c)
-      if (answer->AnswerChar.contains(choices.GetItem(c)->ChoiceChar)) ++m_counts[c];
+    if (!singleLetters) {
+      for (int c = 0; c < choiceCount; ++c)
+        if (answer->AnswerChar.contains(choices.GetItem(c)->ChoiceChar)) ++m_counts[c];
+      continue;
+    }
+    counted.assign(choiceCount, false);
+    for (const QChar letter : answer->AnswerChar) {
+      const qsizetype c = letters.indexOf(letter);
+      if (c < 0 || counted[c]) continue;
+      counted[c] = true;
+      ++m_counts[c];
+    }
   }
   m_total = Attendance(*vote);
 }

@@ -58,6 +58,8 @@ class TVoteReportPanel : public QFrame {
   // Counts the voters of each choice and the attendance, once per paint of
   // the grid; DrawCell then paints from them.
   void CountVoters();
+  // Of the last CountVoters: each choice's voters.
+  const std::vector<int>& Counts() const { return m_counts; }
   // Paints one cell (column 0 to 2, row 0 the header).
   void DrawCell(QPainter& painter, int column, int row, const QRect& cell) const;
 
