@@ -57,6 +57,27 @@ int QuestionIndex(const TVote* vote, const QString& questionId) {
   return -1;
 }
 
+// The outline an aliased one-pixel pen draws for the rectangle, and the
+// brush inside it, as fills: the grid has many cells, and fills are far
+// cheaper than stroked outlines for the same pixels.
+void DrawBox(QPainter& painter, const QRect& box, const QColor& line, const QColor* fill) {
+  const int x = box.left();
+  const int y = box.top();
+  const int w = box.width();
+  const int h = box.height();
+  if (w < 1 || h < 1) {
+    painter.setPen(line);
+    painter.setBrush(fill != nullptr ? QBrush(*fill) : QBrush(Qt::NoBrush));
+    painter.drawRect(box);
+    return;
+  }
+  if (fill != nullptr && w > 1 && h > 1) painter.fillRect(QRect(x + 1, y + 1, w - 1, h - 1), *fill);
+  painter.fillRect(QRect(x, y, w + 1, 1), line);
+  painter.fillRect(QRect(x, y + h, w + 1, 1), line);
+  painter.fillRect(QRect(x, y + 1, 1, h - 1), line);
+  painter.fillRect(QRect(x + w, y + 1, 1, h - 1), line);
+}
+
 const TVoteQuestion* FindQuestion(const TVote* vote, const QString& questionId) {
   const int index = QuestionIndex(vote, questionId);
   return index < 0 ? nullptr : vote->QuestionList().GetItem(index);
@@ -119,13 +140,19 @@ int TVoteReportPanel::Percent(int count, int total) {
   return static_cast<int>(std::nearbyint(100.0 * count / total));
 }
 
+void TVoteReportPanel::SetChoiceTexts(const QStringList& texts) {
+  if (texts == m_choiceTexts) return;
+  m_choiceTexts = texts;
+  m_elidedTexts.clear();
+}
+
 void TVoteReportPanel::CountVoters() {
   m_counts.clear();
   m_total = 0;
   const TVote* vote = WindowCtx().Conf().Votes().FindByVoteID(m_voteId);
   const int questionIndex = QuestionIndex(vote, m_questionId);
   if (questionIndex < 0) {
-    m_choiceTexts.clear();
+    SetChoiceTexts({});
     return;
   }
   const TVoteChoiceList& choices = vote->QuestionList().GetItem(questionIndex)->ChoiceList();
@@ -142,7 +169,7 @@ void TVoteReportPanel::CountVoters() {
     if (letter.size() != 1 || letters.contains(letter.at(0))) singleLetters = false;
     letters.append(letter.isEmpty() ? QChar() : letter.at(0));
   }
-  m_choiceTexts = texts;
+  SetChoiceTexts(texts);
   // One pass over the voters; a letter anywhere in the answer counts, once.
   const TVoteUserAnswersList& voters = vote->UserAnswersList();
   std::vector<bool> counted(choiceCount);
@@ -165,13 +192,25 @@ void TVoteReportPanel::CountVoters() {
   m_total = Attendance(*vote);
 }
 
+const QString& TVoteReportPanel::ElidedChoiceText(const QPainter& painter, int choice, int width) const {
+  if (width != m_elidedWidth || painter.font() != m_elidedFont ||
+      m_elidedTexts.size() != m_choiceTexts.size()) {
+    m_elidedWidth = width;
+    m_elidedFont = painter.font();
+    m_elidedTexts.clear();
+    const QFontMetrics metrics = painter.fontMetrics();
+    for (const QString& text : m_choiceTexts)
+      m_elidedTexts << metrics.elidedText(text, Qt::ElideRight, width);
+  }
+  return m_elidedTexts.at(choice);
+}
+
 void TVoteReportPanel::DrawCell(QPainter& painter, int column, int row, const QRect& cell) const {
   // Neighbouring borders overlap: each cell starts one pixel left (and,
   // below the header, one pixel up).
   const QRect back = cell.adjusted(-1, row > 0 ? -1 : 0, 0, 0);
-  painter.setPen(kGridLine);
-  painter.setBrush(row == 0 ? kHeaderBack : QColor(Qt::white));
-  painter.drawRect(back.adjusted(0, 0, -1, -1));
+  const QColor fill = row == 0 ? kHeaderBack : QColor(Qt::white);
+  DrawBox(painter, back.adjusted(0, 0, -1, -1), kGridLine, &fill);
   if (row == 0) {
     painter.setPen(kHeaderText);
     painter.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine, m_captions.value(column));
@@ -183,9 +222,8 @@ void TVoteReportPanel::DrawCell(QPainter& painter, int column, int row, const QR
   switch (column) {
     case 0: {
       const QRect text = cell.adjusted(kTextMargin, 0, -kTextMargin, 0);
-      painter.drawText(
-          text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-          painter.fontMetrics().elidedText(m_choiceTexts.at(row - 1), Qt::ElideRight, text.width()));
+      painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                       ElidedChoiceText(painter, row - 1, text.width()));
       break;
     }
     case 1: {
@@ -194,9 +232,7 @@ void TVoteReportPanel::DrawCell(QPainter& painter, int column, int row, const QR
       if (bar > 0) painter.fillRect(QRect(inset.left(), inset.top(), bar, inset.height()), kBar);
       if (m_total > 0)
         painter.drawText(cell, Qt::AlignCenter, QStringLiteral("%1%").arg(Percent(count, m_total)));
-      painter.setPen(kHeaderBack);
-      painter.setBrush(Qt::NoBrush);
-      painter.drawRect(inset.adjusted(0, 0, -1, -1));
+      DrawBox(painter, inset.adjusted(0, 0, -1, -1), kHeaderBack, nullptr);
       break;
     }
     default:
