@@ -86,8 +86,10 @@ const TVoteQuestion* FindQuestion(const TVote* vote, const QString& questionId) 
 // A voter's answer to the question. Answers are kept in question order, so
 // the question's own position is tried before the search.
 const TVoteAnswer* AnswerAt(const TVoteAnswerList& answers, int hint, const QString& questionId) {
-  if (hint >= 0 && hint < answers.GetCount() && answers.GetItem(hint)->QuestionID == questionId)
-    return answers.GetItem(hint);
+  if (hint >= 0 && hint < answers.GetCount()) {
+    const TVoteAnswer* answer = answers.GetItem(hint);
+    if (answer->QuestionID == questionId) return answer;
+  }
   return answers.FindByQuestionID(questionId);
 }
 

@@ -99,7 +99,9 @@ bool TVoteTexts::StoreReceivedAnswers(TVote& vote, int64_t userId, const QByteAr
     if (letters.isEmpty()) continue;
     answered[index] = true;
     TVoteAnswer* copy = kept.Add(New<TVoteAnswer>());
-    copy->QuestionID = answer->QuestionID;
+    // The question's own id, equal to the received one: a thousand voters'
+    // answers then share one copy of each id.
+    copy->QuestionID = questions.GetItem(index)->QuestionID;
     copy->AnswerChar = letters;
   }
   if (kept.GetCount() == 0) {
