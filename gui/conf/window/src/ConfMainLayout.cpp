@@ -102,6 +102,9 @@ class TConfDropFilter : public QObject {
 }  // namespace
 
 void TConfMainForm::SetDropTarget(QWidget* target) {
+  // Every layout change comes here; taking drops again spreads through the
+  // whole widget tree.
+  if (target == m_dropTarget && target->acceptDrops()) return;
   if (m_dropFilter == nullptr)
     m_dropFilter = new TConfDropFilter(this, [this](QEvent* event) { return DropTargetEvent(event); });
   if (m_dropTarget != nullptr && m_dropTarget != target) {
