@@ -2,9 +2,10 @@
 
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QVarLengthArray>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "quarv/ConfObject.h"
 #include "quarv/SkinHooks.h"
@@ -160,21 +161,24 @@ void TVoteReportPanel::CountVoters() {
   const TVoteChoiceList& choices = vote->QuestionList().GetItem(questionIndex)->ChoiceList();
   const int choiceCount = choices.GetCount();
   m_counts.assign(choiceCount, 0);
-  // The choice of each one-letter choice character; any other character
-  // set (none in a checked vote) is counted by searching the answer.
-  QVarLengthArray<QChar, 16> letters;
+  // The choice of each one-letter (ASCII) choice character; any other
+  // character set (none in a checked vote) is counted by searching the answer.
+  std::array<int, 128> choiceOfLetter;
+  choiceOfLetter.fill(-1);
   QStringList texts;
-  bool singleLetters = true;
+  bool singleLetters = choiceCount <= 32;
   for (int c = 0; c < choiceCount; ++c) {
     const QString& letter = choices.GetItem(c)->ChoiceChar;
     texts << choices.GetItem(c)->ChoiceText;
-    if (letter.size() != 1 || letters.contains(letter.at(0))) singleLetters = false;
-    letters.append(letter.isEmpty() ? QChar() : letter.at(0));
+    if (letter.size() != 1 || letter.at(0).unicode() >= choiceOfLetter.size() ||
+        choiceOfLetter[letter.at(0).unicode()] >= 0)
+      singleLetters = false;
+    else
+      choiceOfLetter[letter.at(0).unicode()] = c;
   }
   SetChoiceTexts(texts);
   // One pass over the voters; a letter anywhere in the answer counts, once.
   const TVoteUserAnswersList& voters = vote->UserAnswersList();
-  std::vector<bool> counted(choiceCount);
   for (int v = 0; v < voters.GetCount(); ++v) {
     const TVoteAnswer* answer = AnswerAt(voters.GetItem(v)->AnswerList(), questionIndex, m_questionId);
     if (answer == nullptr) continue;
@@ -183,11 +187,11 @@ void TVoteReportPanel::CountVoters() {
         if (answer->AnswerChar.contains(choices.GetItem(c)->ChoiceChar)) ++m_counts[c];
       continue;
     }
-    counted.assign(choiceCount, false);
+    uint32_t counted = 0;
     for (const QChar letter : answer->AnswerChar) {
-      const qsizetype c = letters.indexOf(letter);
-      if (c < 0 || counted[c]) continue;
-      counted[c] = true;
+      const int c = letter.unicode() < choiceOfLetter.size() ? choiceOfLetter[letter.unicode()] : -1;
+      if (c < 0 || (counted >> c & 1u) != 0) continue;
+      counted |= 1u << c;
       ++m_counts[c];
     }
   }
