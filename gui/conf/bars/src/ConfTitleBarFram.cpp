@@ -83,21 +83,30 @@ int MainGroup(TConfMainLayoutEnum layout) { return static_cast<int>(layout) / 2;
 
 TConfMainLayoutEnum GroupLayout(int group) { return static_cast<TConfMainLayoutEnum>(group * 2); }
 
-// The default avatar drawn scaled to fit and centred.
+// The default avatar drawn scaled to fit and centred. The drawing is kept
+// until the icon colours change: drawing it means finding, reading and
+// parsing its SVG, far more than the title bar's paint itself.
 class TLogoBox : public QWidget {
  public:
   using QWidget::QWidget;
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    const QImage picture = TIconSet::Render(QStringLiteral("meeting-organizer"), QSize(32, 32));
-    if (picture.isNull()) return;
+    if (m_picture.isNull() || !(m_colors == TIconSet::Colors())) {
+      m_colors = TIconSet::Colors();
+      m_picture = TIconSet::Render(QStringLiteral("meeting-organizer"), QSize(32, 32));
+    }
+    if (m_picture.isNull()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSize size = picture.size().scaled(this->size(), Qt::KeepAspectRatio);
+    const QSize size = m_picture.size().scaled(this->size(), Qt::KeepAspectRatio);
     painter.drawImage(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size),
-                      picture);
+                      m_picture);
   }
+
+ private:
+  QImage m_picture;
+  TIconColors m_colors;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "quarv/VoteTexts.h"
 
 #include <QLoggingCategory>
+#include <vector>
 
 #include "quarv/QuarvErrors.h"
 #include "quarv/Vote.h"
@@ -32,7 +33,10 @@ QString CheckedLetters(const TVoteQuestion& question, const QString& answer) {
   return kept;
 }
 
-int QuestionIndex(const TVoteQuestionList& questions, const QString& questionId) {
+// Answers come in question order: the question at the hint is tried first.
+int QuestionIndex(const TVoteQuestionList& questions, const QString& questionId, int hint) {
+  if (hint >= 0 && hint < questions.GetCount() && questions.GetItem(hint)->QuestionID == questionId)
+    return hint;
   for (int i = 0; i < questions.GetCount(); ++i)
     if (questions.GetItem(i)->QuestionID == questionId) return i;
   return -1;
@@ -85,15 +89,19 @@ bool TVoteTexts::StoreReceivedAnswers(TVote& vote, int64_t userId, const QByteAr
   }
   const TVoteQuestionList& questions = vote.QuestionList();
   TVoteAnswerList kept;
+  std::vector<bool> answered(questions.GetCount());
   for (int i = 0; i < received.GetCount(); ++i) {
     const TVoteAnswer* answer = received.GetItem(i);
-    const int index = QuestionIndex(questions, answer->QuestionID);
+    const int index = QuestionIndex(questions, answer->QuestionID, i);
     // One answer per question: a repeated one would count twice.
-    if (index < 0 || kept.FindByQuestionID(answer->QuestionID) != nullptr) continue;
+    if (index < 0 || answered[index]) continue;
     const QString letters = CheckedLetters(*questions.GetItem(index), answer->AnswerChar);
     if (letters.isEmpty()) continue;
+    answered[index] = true;
     TVoteAnswer* copy = kept.Add(New<TVoteAnswer>());
-    copy->QuestionID = answer->QuestionID;
+    // The question's own id, equal to the received one: a thousand voters'
+    // answers then share one copy of each id.
+    copy->QuestionID = questions.GetItem(index)->QuestionID;
     copy->AnswerChar = letters;
   }
   if (kept.GetCount() == 0) {

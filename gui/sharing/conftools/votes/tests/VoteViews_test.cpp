@@ -242,6 +242,34 @@ TEST_F(VoteViewsTest, TheStatisticAndTheSharesCountAgainstTheAttendance) {
   EXPECT_EQ(TVoteReportPanel::BarWidth(92, 1, 0), 0);
 }
 
+TEST_F(VoteViewsTest, EachChoiceCountsAVoterOnceInAnyOrderOfTheAnswers) {
+  TVote* vote = MakeVote(TVote::kStatusVoting);
+  struct Row {
+    int64_t user;
+    // The answers in the order they are stored: question index, letters.
+    std::vector<std::pair<int, const char*>> answers;
+  };
+  const Row rows[] = {
+      {100, {{1, "AC"}, {0, "B"}}},  // stored in the other order
+      {101, {{0, "A"}, {1, "BB"}}},  // a letter twice
+      {102, {{0, "A"}, {1, "CZ"}}},  // a letter of no choice
+      {103, {{1, "A"}}},             // the first question unanswered
+  };
+  for (const Row& row : rows) {
+    TVoteAnswerList& answers = vote->UserAnswersList().GetOrAdd(row.user)->AnswerList();
+    for (const auto& [question, letters] : row.answers) {
+      TVoteAnswer* answer = answers.Add(New<TVoteAnswer>());
+      answer->QuestionID = QuestionId(question);
+      answer->AnswerChar = QLatin1String(letters);
+    }
+  }
+  auto* view = Open<TVotePublishingFrame>(true);
+  ASSERT_EQ(view->ReportPanels().size(), 2);
+  for (TVoteReportPanel* panel : view->ReportPanels()) panel->CountVoters();
+  EXPECT_EQ(view->ReportPanels().at(0)->Counts(), (std::vector<int>{2, 1}));
+  EXPECT_EQ(view->ReportPanels().at(1)->Counts(), (std::vector<int>{2, 1, 2}));
+}
+
 TEST_F(VoteViewsTest, ResultsFollowIncomingAnswersLive) {
   MakeVote(TVote::kStatusVoting);
   auto* view = Open<TVotePublishingFrame>(true);
