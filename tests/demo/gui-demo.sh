@@ -78,6 +78,12 @@
 #                   downloaded from the file store); she types a reply and
 #                   sends it with Ctrl+Enter, and bob's client prints it
 #                   (chat-messages.py);
+#   video-call      with her chat window closed, bob's client calls alice
+#                   with his test-pattern camera; she accepts in the toast
+#                   with the keyboard, the running call's tab shows his
+#                   camera, and her hang-up puts the call's length in the
+#                   prompt bar; bob's client prints the close
+#                   (chat-sessions.py);
 #   crowd           a double click on the crowd "Lunch club 午餐群" in the
 #                   crowds tab opens alice's crowd window with its members;
 #                   bob's headless client sends a crowd text and the window
@@ -701,6 +707,36 @@ fi
 echo "alice's copy ${received#"$XDG_DATA_HOME/Palvo/"} equals bob's file"
 echo "screenshot: $shots/file.png (bob's file received in alice's chat window)"
 
+stage video-call
+# bob calls alice with his test-pattern camera once her chat window with him
+# is closed; she accepts in the toast, the call runs in her chat window with
+# his camera, and her hang-up puts the call's duration in the prompt bar.
+rm -f "$shots/video-call.png"
+python3 "$here/file-stages.py" front "$probe" "$palvo_pid" || exit 1
+# The invitation names the camera bob wants to see; his own default camera goes to her.
+echo "VideoInviteChat demo-video-2 5000000101 \"5000000101:alice camera\"" >&3
+if ! python3 "$here/chat-sessions.py" video-call "$probe" "$palvo_pid" "$shots/video-call.png" "Bobby"; then
+  echo "alice could not answer bob's video call with his camera on screen" >&2
+  exit 1
+fi
+echo "screenshot: $shots/video-call.png (the running call's tab in alice's chat window, bob's camera on screen)"
+if ! python3 "$here/chat-sessions.py" hang-up "$probe" "$palvo_pid"; then
+  echo "alice's hang-up did not end the call with its duration" >&2
+  exit 1
+fi
+closed=0
+for _ in $(seq 200); do
+  grep -q '^cb Video.OnVideoChatClosed 20507 "demo-video-2" 5000000101' "$work/bob.out" && closed=1 && break
+  sleep 0.1
+done
+# The call ran at bob's too, before it closed.
+if [[ "$closed" != 1 ]] || ! grep -q '^cb Video.OnVideoChating 20506 "demo-video-2" 5000000101' "$work/bob.out"; then
+  echo "bob's client did not hear the call run and alice hang up:" >&2
+  cat "$work/bob.out" >&2
+  exit 1
+fi
+echo "bob received: $(grep -m1 '^cb Video.OnVideoChatClosed 20507 "demo-video-2"' "$work/bob.out")"
+
 stage crowd
 rm -f "$shots/crowd.png"
 crowd_text="Noodles at noon? 中午吃面?"
@@ -714,6 +750,7 @@ if ! python3 "$here/open-crowd.py" text "$probe" "$palvo_pid" 600 "$crowd_text" 
   exit 1
 fi
 echo "screenshot: $shots/crowd.png (alice's window for the crowd Lunch club 午餐群 with its members and bob's text)"
+
 stage filecab-own
 # alice's cabinet window stays open for the later stages.
 printf 'Q1 summary: revenue up, costs flat.\n' >"$work/q1-summary.txt"
