@@ -225,7 +225,7 @@ def crowd_share(path, pid, shot, crowd, name, save_path, original):
     def window_of(s):
         return crowds.crowd_window(s, crowd)
 
-    w = steps.wait_for(path, lambda s: window_of(s) is not None, "alice's crowd window")
+    w = window_of(steps.wait_for(path, lambda s: window_of(s) is not None, "alice's crowd window"))
     button = w.get("rects", {}).get("btnBigCrowdShare")
     wid = steps.x_window(pid, w)
     if not button or not wid:

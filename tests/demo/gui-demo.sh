@@ -84,6 +84,13 @@
 #                   camera, and her hang-up puts the call's length in the
 #                   prompt bar; bob's client prints the close
 #                   (chat-sessions.py);
+#   remote-assistance
+#                   bob's client asks to control alice's computer; she
+#                   accepts in the toast, her chat window shows the running
+#                   remote assistance (the picture); bob's client views her
+#                   screen and sends a click record at her main window's
+#                   organisation tab, which her desktop replays: the tab's
+#                   tree shows (remote-assistance-click.png);
 #   crowd           a double click on the crowd "Lunch club 午餐群" in the
 #                   crowds tab opens alice's crowd window with its members;
 #                   bob's headless client sends a crowd text and the window
@@ -736,6 +743,61 @@ if [[ "$closed" != 1 ]] || ! grep -q '^cb Video.OnVideoChating 20506 "demo-video
   exit 1
 fi
 echo "bob received: $(grep -m1 '^cb Video.OnVideoChatClosed 20507 "demo-video-2"' "$work/bob.out")"
+
+stage remote-assistance
+# bob asks to control alice's computer once her chat window with him is
+# closed; she accepts in the toast, her chat window shows the running
+# remote assistance, bob's client views her screen and sends a click on her
+# main window's organisation tab, which her desktop replays.
+rm -f "$shots/remote-assistance.png" "$shots/remote-assistance-click.png"
+python3 "$here/file-stages.py" front "$probe" "$palvo_pid" || exit 1
+echo "AppShareInviteChat {demo-share-2} 5000000101 5000000101 0" >&3
+if ! python3 "$here/chat-sessions.py" assist-accept "$probe" "$palvo_pid" "$shots/remote-assistance.png" "Bobby"; then
+  echo "alice could not accept bob's request to control her computer" >&2
+  exit 1
+fi
+echo "screenshot: $shots/remote-assistance.png (the remote-assistance tab in alice's chat window)"
+screen_device="5000000101:screencapture"
+assisted=0
+for _ in $(seq 300); do
+  grep -q "^cb AppShare.OnAppShareCreated 21028 0 0 5000000101 \"$screen_device\"" "$work/bob.out" && assisted=1 && break
+  sleep 0.1
+done
+if [[ "$assisted" != 1 ]]; then
+  echo "bob's client did not hear of alice's shared screen:" >&2
+  tail -20 "$work/bob.out" >&2
+  exit 1
+fi
+windows_before="$(grep -c "^cb Video.OnVideoWindowSet 20508 " "$work/bob.out" || true)"
+echo "view 31" >&3
+echo "VideoOpenDevice 1 0 0 5000000101 \"$screen_device\" 31" >&3
+viewing=0
+for _ in $(seq 300); do
+  (($(grep -c "^cb Video.OnVideoWindowSet 20508 " "$work/bob.out" || true) > windows_before)) && viewing=1 && break
+  sleep 0.1
+done
+if [[ "$viewing" != 1 ]]; then
+  echo "bob's client could not view alice's screen:" >&2
+  tail -20 "$work/bob.out" >&2
+  exit 1
+fi
+echo "bob's client views alice's screen"
+read -r tab_x tab_y < <(python3 "$here/chat-sessions.py" assist-target "$probe" "$palvo_pid") || true
+if [[ -z "${tab_x:-}" || -z "${tab_y:-}" ]]; then
+  echo "alice's main window shows no organisation tab" >&2
+  exit 1
+fi
+# A left button down and up at the tab, in the shared picture's pixels.
+click_at=$(((tab_y << 16) | tab_x))
+for msg in 513 514; do
+  echo "AppShareSendControlData \"$screen_device\" \"<TFadexAppShareControlData Msg='$msg' WParam='1' LParam='$click_at'/>\"" >&3
+done
+if ! python3 "$here/chat-sessions.py" assist-switched "$probe" "$palvo_pid" "$shots/remote-assistance-click.png"; then
+  echo "bob's click at ($tab_x, $tab_y) did not choose alice's organisation tab" >&2
+  exit 1
+fi
+echo "screenshot: $shots/remote-assistance-click.png (alice's main window on its organisation tab, chosen by bob's click)"
+echo "AppShareCloseChat {demo-share-2}" >&3
 
 stage crowd
 rm -f "$shots/crowd.png"
