@@ -95,6 +95,10 @@
 #                   crowds tab opens alice's crowd window with its members;
 #                   bob's headless client sends a crowd text and the window
 #                   shows it (open-crowd.py);
+#   crowd-share     bob's client uploads a file into the crowd's shared
+#                   files; the crowd window's shared-files tab lists it and
+#                   alice downloads it from the row's menu through the save
+#                   dialog: her copy equals his (chat-sessions.py);
 #   filecab-own     alice opens "我的文件柜" from her main window's file
 #                   cabinet button with the keyboard, makes the folder
 #                   "Reports" with Ctrl+N and uploads a small file into it
@@ -813,6 +817,31 @@ if ! python3 "$here/open-crowd.py" text "$probe" "$palvo_pid" 600 "$crowd_text" 
 fi
 echo "screenshot: $shots/crowd.png (alice's window for the crowd Lunch club 午餐群 with its members and bob's text)"
 
+stage crowd-share
+# bob uploads a file into the crowd's shared files; in alice's crowd window
+# the shared-files tab lists it, she downloads it through the save dialog
+# and her copy equals his.
+printf 'Monday noodles, Tuesday dumplings.\n' >"$work/bob-files/Lunch menu.txt"
+rm -f "$shots/crowd-share.png" "$work/Lunch menu.txt"
+echo "FileTransUploadFile 3 600 \"<file id='demo-crowd-file-1' name='$work/bob-files/Lunch menu.txt'/>\"" >&3
+uploaded=0
+for _ in $(seq 300); do
+  grep -q "^cb FileTrans.OnGroupFileAdded 21018 3 600 .*id='demo-crowd-file-1'" "$work/bob.out" && uploaded=1 && break
+  sleep 0.1
+done
+if [[ "$uploaded" != 1 ]]; then
+  echo "bob's upload into the crowd's shared files did not arrive:" >&2
+  tail -20 "$work/bob.out" >&2
+  exit 1
+fi
+echo "bob uploaded \"Lunch menu.txt\" into the crowd's shared files"
+if ! python3 "$here/chat-sessions.py" crowd-share "$probe" "$palvo_pid" "$shots/crowd-share.png" 600 \
+  "Lunch menu.txt" "$work/Lunch menu.txt" "$work/bob-files/Lunch menu.txt"; then
+  echo "alice could not download bob's shared file from the crowd window" >&2
+  exit 1
+fi
+echo "alice's download equals bob's shared file"
+echo "screenshot: $shots/crowd-share.png (the crowd window's shared files, bob's file downloaded)"
 stage filecab-own
 # alice's cabinet window stays open for the later stages.
 printf 'Q1 summary: revenue up, costs flat.\n' >"$work/q1-summary.txt"
