@@ -84,6 +84,10 @@
 #                   camera, and her hang-up puts the call's length in the
 #                   prompt bar; bob's client prints the close
 #                   (chat-sessions.py);
+#   voice-message   alice records two seconds with her chat window's record
+#                   button and sends them; bob's client prints the voice
+#                   file it received, which ffprobe reads as mp3
+#                   (chat-sessions.py);
 #   remote-assistance
 #                   bob's client asks to control alice's computer; she
 #                   accepts in the toast, her chat window shows the running
@@ -261,6 +265,10 @@ start_nginx "$work/nginx" "location /upd/ { alias $work/update-site/; } location
   exit 1
 pids+=("$nginx_pid")
 point_updates_at "$bin/quarvplatform.cfg" "$XDG_DATA_HOME/Palvo" "$nginx_port"
+# alice's microphone and speaker are the sound driver's first devices, as
+# the audio settings would choose them (her voice messages record there).
+sed -i -E "s|<DefAudioDeviceInfo InDeviceId=['\"]-1['\"] OutDeviceId=['\"]-1['\"]/>|<DefAudioDeviceInfo InDeviceId='0' OutDeviceId='0'/>|" \
+  "$XDG_DATA_HOME/Palvo/quarvplatform.cfg"
 echo "nginx: the update server on http://127.0.0.1:$nginx_port/upd/ announces version $announced"
 control '{"cmd":"set","role":"file","store_dir":"'"$work/filestore"'","url_base":"http://127.0.0.1:'"$nginx_port"'/box"}'
 if [[ "$answer" != *'"ok":true'* ]]; then
@@ -747,6 +755,35 @@ if [[ "$closed" != 1 ]] || ! grep -q '^cb Video.OnVideoChating 20506 "demo-video
   exit 1
 fi
 echo "bob received: $(grep -m1 '^cb Video.OnVideoChatClosed 20507 "demo-video-2"' "$work/bob.out")"
+
+stage voice-message
+# alice records two seconds from her microphone (the 1 kHz tone) in her
+# chat window with bob and sends them; bob's client prints the voice file it
+# received, and ffprobe reads its format.
+rm -f "$shots/voice-message.png"
+if ! python3 "$here/chat-sessions.py" voice-message "$probe" "$palvo_pid" "$shots/voice-message.png" 2; then
+  echo "alice could not record and send a voice message" >&2
+  exit 1
+fi
+voice_line=""
+for _ in $(seq 300); do
+  voice_line="$(grep -m1 '^cb Chat.OnChatRecvBinaryMessage 20602 0 0 5000000101 5000000102 ' "$work/bob.out" |
+    grep -v "$lake_guid" || true)"
+  [[ -n "$voice_line" ]] && break
+  sleep 0.1
+done
+voice_file="${voice_line##* }"
+voice_file="${voice_file%\"}"
+voice_file="${voice_file#\"}"
+voice_format="$(ffprobe -v error -show_entries format=format_name -of default=nw=1:nk=1 "$voice_file" 2>/dev/null || true)"
+if [[ -z "$voice_line" || "$voice_format" != mp3 ]]; then
+  echo "bob's client did not receive alice's voice message as an mp3 (${voice_line:-nothing}; format '${voice_format}')" >&2
+  tail -20 "$work/bob.out" >&2
+  exit 1
+fi
+echo "bob received: $voice_line"
+echo "ffprobe reads bob's copy as: $voice_format"
+echo "screenshot: $shots/voice-message.png (alice's chat window with her voice message sent)"
 
 stage remote-assistance
 # bob asks to control alice's computer once her chat window with him is
