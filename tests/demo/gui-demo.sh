@@ -347,6 +347,10 @@ PALVO_GUI_PROBE="$probe" PALVO_SYNTHETIC_CAMERAS="alice camera" \
 palvo_pid=$!
 
 if [[ "$check" != 1 ]]; then
+  # bob shares a file in the demo crowd for alice to download.
+  mkdir -p "$work/bob-files"
+  printf 'Monday noodles, Tuesday dumplings.\n' >"$work/bob-files/Lunch menu.txt"
+  echo "FileTransUploadFile 3 600 \"<file id='demo-crowd-file-1' name='$work/bob-files/Lunch menu.txt'/>\"" >&3
   cat <<EOF
 
 Palvo is starting on display $DISPLAY and logs in as alice by itself.
@@ -397,6 +401,18 @@ What to look at:
     conference's files (upload one, download bob's); given the presenter
     role, the toolbar's "投票" shows the vote list, where she writes and
     starts a vote.
+  - in bob's chat window: the video button calls him and the headset button
+    starts a voice call (bob's headless client does not answer them); the
+    microphone button of the editor's tool bar records a voice message
+    from alice's microphone (a 1 kHz tone on SDL's disk driver), Send
+    delivers it to bob, whose client prints the file it received. Once she
+    has opened his window, bob calls her with his test-pattern camera: she
+    answers in the toast or in the window's video tab, his camera shows in
+    the large picture, and her hang-up puts the call's length in the prompt
+    bar;
+  - the crowd window of "Lunch club 午餐群": its shared-files button lists
+    "Lunch menu.txt", which bob uploaded; the row's Download button (or the
+    Menu key on the row) saves a copy where she chooses.
 bob is online; the directory has a dozen users in nested departments.
 End: the tray menu's "Exit", or Ctrl+C here (stops everything).
 EOF
@@ -410,6 +426,16 @@ EOF
     sleep 2
     echo "ChatSendTextMessage 4 800 0 demo-conf-text-1 \"$conf_chat_text\"" >&3
     echo "ConfApplyPermission 1" >&3
+  ) &
+  pids+=($!)
+  # Once alice has opened her chat window with bob, bob calls her.
+  (
+    for _ in $(seq 36000); do
+      grep -q '"ToUserID":5000000102' "$probe" 2>/dev/null && break
+      sleep 0.1
+    done
+    sleep 2
+    echo "VideoInviteChat demo-desktop-video-1 5000000101 \"5000000101:alice camera\"" >&3
   ) &
   pids+=($!)
   status=0
