@@ -2,7 +2,9 @@
 """The GUI demo's session stages in alice's chat window with bob.
 
     chat-sessions.py video-call <probe file> <Palvo's pid> <screenshot.png> <caller>
-        waits for bob's video call toast (TVideoChatReminderForm), accepts it
+        closes the audio and video settings when an earlier stage left them
+        open (no call is answered while they are), waits for bob's video
+        call toast (TVideoChatReminderForm), accepts it
         with the keyboard (Return on its first link), waits until alice's
         chat window with bob shows the running call (its remote picture,
         pnlRemoteVideo) and until that picture holds his test-pattern
@@ -96,7 +98,21 @@ def deviation(shot, rect):
     return float(out.strip() or 0)
 
 
+def close_media_settings(path, pid):
+    """An earlier stage may have left the audio and video settings open: no
+    call is answered while they are."""
+    for key in ("Escape", "alt+F4"):
+        if steps.window(steps.probe(path), "TMediaSettingsForm") is None:
+            return
+        steps.activate(path, pid, "TMediaSettingsForm")
+        steps.key(key)
+        steps.wait_until(path, lambda s: steps.window(s, "TMediaSettingsForm") is None)
+    if steps.window(steps.probe(path), "TMediaSettingsForm") is not None:
+        fail("the audio and video settings did not close")
+
+
 def video_call(path, pid, shot, caller):
+    close_media_settings(path, pid)
     def ringing(s):
         w = steps.window(s, VIDEO_TOAST)
         return w is not None and w.get("title", "").startswith(caller)
@@ -153,14 +169,15 @@ def recorded_seconds(s):
 
 def voice_message(path, pid, shot, seconds):
     steps.activate(path, pid, "TIMPrivateChatForm")
-    click(path, pid, "btnStartRecordAudioMsg")
-
     def prompt(s):
         return (chat.chat_of_bob(s) or {}).get("labels", {}).get("lblPrompt", "")
 
+    # The prompt bar may still tell of the call: only a new text says why
+    # the recording did not start.
+    before = prompt(steps.probe(path))
+    click(path, pid, "btnStartRecordAudioMsg")
     started = steps.wait_for(path, lambda s: "pnlAudioRecord" in (chat.chat_of_bob(s) or {}).get("children", []) or
-                             (prompt(s) != "" and "pnlAudioRecord" not in (chat.chat_of_bob(s) or {}).get("children", [])),
-                             "the recording bar or a prompt")
+                             prompt(s) not in ("", before), "the recording bar or a prompt")
     if "pnlAudioRecord" not in chat.chat_of_bob(started).get("children", []):
         fail("the recording did not start: " + prompt(started))
     steps.wait_for(path, lambda s: recorded_seconds(s) >= seconds,
