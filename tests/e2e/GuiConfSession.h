@@ -1,0 +1,96 @@
+#pragma once
+
+// What the real program's conference cases share: the stand-in with the
+// conference's sound, the conference window in the probe, and alice's entry
+// from her conferences tab with the keyboard.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GuiSession.h"
+
+namespace e2e {
+
+class GuiConfSession : public GuiSession {
+ protected:
+  // The conference's sound comes with its entry.
+  std::vector<std::string> ServerRoles() const override {
+    std::vector<std::string> roles = GuiSession::ServerRoles();
+    roles.push_back("audio");
+    return roles;
+  }
+  static QJsonObject ConfWindow(const QJsonObject& probe) {
+    return Window(probe, QStringLiteral("TConfMainForm"));
+  }
+  static QJsonValue ConfProperty(const QJsonObject& probe, const char* name) {
+    return ConfWindow(probe)[QStringLiteral("properties")][QLatin1String(name)];
+  }
+  // The member list's rows ("<name>  <device>...").
+  static QStringList MemberRows(const QJsonObject& probe) {
+    for (const QJsonValue& list : ConfWindow(probe)[QStringLiteral("lists")].toArray()) {
+      const QJsonObject listed = list.toObject();
+      if (listed[QStringLiteral("objectName")].toString() != QLatin1String("ConfUserListBox")) continue;
+      QStringList rows;
+      for (const QJsonValue& row : listed[QStringLiteral("rows")].toArray()) rows << row.toString();
+      return rows;
+    }
+    return {};
+  }
+  // Enters the conference from its row's menu and answers the no-disturb question.
+  bool EnterFromTheTab(QJsonObject& probe, standin::ChildProcess& palvo, const QString& subject) {
+    if (!RightClickRow(probe, subject, palvo.Pid())) return false;
+    if (!HighlightMenuEntry(probe, QStringLiteral("ppConfList"), QStringLiteral("acEnterConf"))) return false;
+    if (!m_x.Key({"Return"})) return false;
+    probe = WaitProbe([](const QJsonObject& p) {
+      return ConfProperty(p, "ConfID").toInteger() == 800 &&
+             !Window(p, QStringLiteral("TConfConfirmNoDisturbForm")).isEmpty();
+    });
+    const QJsonObject question = Window(probe, QStringLiteral("TConfConfirmNoDisturbForm"));
+    if (question.isEmpty() ||
+        !ActivateWindow(XWindowOf(question, palvo.Pid()), QStringLiteral("TConfConfirmNoDisturbForm")))
+      return false;
+    if (!m_x.Key({"Return"})) return false;
+    probe = WaitProbe([](const QJsonObject& p) {
+      return Window(p, QStringLiteral("TConfConfirmNoDisturbForm")).isEmpty();
+    });
+    return Window(probe, QStringLiteral("TConfConfirmNoDisturbForm")).isEmpty();
+  }
+  static QStringList ConfRows(const QJsonObject& probe) {
+    return MainListRows(probe, QStringLiteral("IMConfListBox"));
+  }
+  // Right-clicks the middle of the row that shows the subject (rows of the
+  // small-avatar layout, as the tab starts).
+  bool RightClickRow(const QJsonObject& probe, const QString& subject, pid_t pid) const {
+    const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
+    const QJsonArray rect = main[QStringLiteral("rects")][QStringLiteral("IMConfListBox")].toArray();
+    const int row = static_cast<int>(ConfRows(probe).indexOf(subject));
+    const std::string id = XWindowOf(main, pid);
+    if (rect.size() != 4 || id.empty() || row < 0) return false;
+    const int height = rect[3].toInt() / std::max(1, static_cast<int>(ConfRows(probe).size()));
+    const int rowHeight = std::min(height, 30);
+    return m_x.Xdotool({"mousemove", "--sync", "--window", id, std::to_string(rect[0].toInt() + 60),
+                        std::to_string(rect[1].toInt() + row * rowHeight + rowHeight / 2)}) &&
+           m_x.Xdotool({"click", "3"});
+  }
+  // Bob's palvo-driver with his test-pattern camera, in the demo
+  // conference.
+  std::unique_ptr<DriverProcess> BobInConference(const std::string& camera = "Bob camera") {
+    setenv("PALVO_SYNTHETIC_CAMERAS", camera.c_str(), 1);
+    auto bob = std::make_unique<DriverProcess>("bob");
+    unsetenv("PALVO_SYNTHETIC_CAMERAS");
+    EXPECT_TRUE(bob->Started()) << bob->Transcript();
+    bob->Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+    bob->Command("ImLogin bob bob-pw 1 1 ui-bob false");
+    EXPECT_TRUE(bob->WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob->Transcript();
+    bob->Command("ConfEnter 800");
+    EXPECT_TRUE(bob->WaitPrefix("cb Conf.OnConfEnter 20101 800 ")) << bob->Transcript();
+    return bob;
+  }
+};
+
+}  // namespace e2e
