@@ -78,7 +78,8 @@ class GuiConfSession : public GuiSession {
            m_x.Xdotool({"click", "3"});
   }
   // Bob's palvo-driver with his test-pattern camera, in the demo
-  // conference.
+  // conference. After his lists it asks for his own record, as the program
+  // does: his entry announces the nickname it holds.
   std::unique_ptr<DriverProcess> BobInConference(const std::string& camera = "Bob camera") {
     setenv("PALVO_SYNTHETIC_CAMERAS", camera.c_str(), 1);
     auto bob = std::make_unique<DriverProcess>("bob");
@@ -87,6 +88,8 @@ class GuiConfSession : public GuiSession {
     bob->Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
     bob->Command("ImLogin bob bob-pw 1 1 ui-bob false");
     EXPECT_TRUE(bob->WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob->Transcript();
+    bob->Command("ImGetUserBaseInfo 5000000102");
+    EXPECT_TRUE(bob->WaitPrefix("cb Im.OnImUserBaseInfoReport 20008 5000000102 ")) << bob->Transcript();
     bob->Command("ConfEnter 800");
     EXPECT_TRUE(bob->WaitPrefix("cb Conf.OnConfEnter 20101 800 ")) << bob->Transcript();
     return bob;

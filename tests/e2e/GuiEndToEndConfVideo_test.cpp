@@ -2,7 +2,7 @@
 // camera, against the stand-in with its video relay: once alice's entry
 // into the conference has ended, her own camera opens in the huge area of
 // her conference window and its view keeps painting; bob's palvo-driver
-// comes in after her, opens her
+// comes in after her (her member list shows his nickname), opens her
 // camera in a test view and its render surface shows her camera's stamp
 // counting up.
 
@@ -73,11 +73,13 @@ TEST_F(ConfOwnVideo, AlicesCameraOpensInHerHugeAreaAndReachesBob) {
   });
   EXPECT_GE(HugeFrames(probe), painted + 10) << Text(probe);
 
-  // Bob comes in after her: her list shows him with his camera.
+  // Bob comes in after her: his entry carries his nickname, which her list
+  // shows after the name she gave him.
   std::unique_ptr<DriverProcess> bob = BobInConference();
   const auto listed = [](const QJsonObject& p) {
     const QStringList rows = MemberRows(p);
-    return rows.size() == 2 && rows.at(1).contains(QStringLiteral("Bob camera"));
+    return rows.size() == 2 && rows.at(1).startsWith(QStringLiteral("Bobby(Bob Wang)")) &&
+           rows.at(1).contains(QStringLiteral("Bob camera"));
   };
   probe = WaitProbe(listed);
   EXPECT_TRUE(listed(probe)) << MemberRows(probe).join(QLatin1Char('/')).toStdString();
