@@ -9,6 +9,9 @@
 // Goal: at most 1.2 times the peer's processor time per frame (a ratio of
 // at least 0.83), and every view painting at least 24 frames a second; it
 // prints the GUI thread's share of one core. --tiny: 2 views for 1 s.
+// Then the conference window's video list arranging 100 cells, the strip
+// paged and the tiles resized: time per arrangement against one 16 ms frame
+// (no other program arranges these cells). --tiny: 10 cells.
 
 #include <QApplication>
 #include <QGridLayout>
@@ -25,9 +28,16 @@
 #include "EngineHandles.h"
 #include "PairedBench.h"
 #include "lumora/LumoraTestHooks.h"
+#include "quarv/Conf.h"
+#include "quarv/ConfMainFrm.h"
+#include "quarv/ConfObject.h"
+#include "quarv/ConfVideoFrameList.h"
+#include "quarv/ConfVideoListFram.h"
+#include "quarv/FadexDevice.h"
 #include "quarv/GuiServices.h"
 #include "quarv/PalvoApp.h"
 #include "quarv/QuarvPaths.h"
+#include "quarv/User.h"
 #include "quarv/VideoMsgs.h"
 #include "quarv/VideoView.h"
 #include "vidsurface/VidSurface.h"
@@ -36,6 +46,7 @@ namespace {
 
 using palvo::bench::Goal;
 using palvo::bench::Options;
+using palvo::bench::Seconds;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
@@ -130,6 +141,75 @@ Run Measure(double seconds, int views, const Painted& painted) {
   return run;
 }
 
+// The program's stop is not the benchmark's.
+class TNoStop : public quarv::IConfProgramStop {
+ public:
+  void Stop() override {}
+};
+
+constexpr int64_t kConfId = 990002;
+constexpr int kArrangementsPerRun = 50;
+
+// Milliseconds per arrangement of the conference window's video list with
+// that many member cameras in the main layout: the strip paged by one cell
+// back and forth, the tiles after the list's width changed by a cell's.
+std::vector<double> Arrangements(quarv::TPalvoApp& app, quarv::TConfMainLayoutEnum layout, int cells,
+                                 int runs) {
+  std::unique_ptr<quarv::TConfMainForm> form(quarv::CreateForm<quarv::TConfMainForm>(
+      nullptr, 1700000000,
+      QStringLiteral("<conf id='%1' subject='Benchmark' chairuserid='1' createuserid='1' layout='0'/>")
+          .arg(kConfId),
+      kConfId, nullptr));
+  form->resize(1280, 800);
+  form->show();
+  quarv::TConf* conf = app.Conf().CurrentConf();
+  conf->Layout().MainLayout = layout;
+  app.Conf().LayoutChanged(false);
+  QCoreApplication::processEvents();
+  quarv::TConfVideoListFrame* list = form->VideoListFrame();
+  for (int i = 0; i < cells; ++i) {
+    const int64_t userId = 200000 + i;
+    quarv::TUser* user = app.AllUsers().FindUser(userId);
+    if (user == nullptr) {
+      auto created = std::make_unique<quarv::TUser>();
+      created->SetUserID(userId);
+      created->BaseInfo().Nickname = QStringLiteral("Member %1").arg(i);
+      created->BaseInfo().AccountType = 1;
+      auto device = std::make_unique<quarv::TFadexVideoDevice>();
+      device->id = QStringLiteral("%1:camera").arg(userId);
+      device->videotype = 1;
+      created->VideoDeviceIn().DeviceList().Add(std::move(device));
+      std::unique_ptr<quarv::TQuarvBase> base = std::move(created);
+      user = app.AllUsers().GetItem(app.AllUsers().Insert(base));
+    }
+    list->AddVideo(*user->VideoDeviceIn().DeviceList().GetItem(0), false, userId);
+  }
+  QCoreApplication::processEvents();
+  const QSize size = list->size();
+  std::vector<double> ms;
+  for (int run = 0; run < runs; ++run) {
+    ms.push_back(1000 * Seconds([&] {
+                   for (int i = 0; i < kArrangementsPerRun; ++i) {
+                     if (layout == quarv::cmleStandard) {
+                       // The strip pages by one cell, back and forth.
+                       if (i % 2 == 0)
+                         list->PrevPage();
+                       else
+                         list->NextPage();
+                     } else {
+                       list->resize(size.width() - quarv::TConfVideoListFrame::kCellWidth * (i % 2),
+                                    size.height());
+                       list->DoAdjustVideoPosition();
+                     }
+                   }
+                 }) /
+                 kArrangementsPerRun);
+  }
+  form.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +226,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   quarv::paths::SetShippedDataDir(QStringLiteral(PALVO_BENCH_BIN_DIR));
   quarv::TGuiServicesScope services;
+  services->Provide<quarv::IConfProgramStop>(std::make_shared<TNoStop>());
   quarv::TPalvoApp app;
 
   lumora::test::EngineHandles engine;
@@ -250,5 +331,12 @@ int main(int argc, char** argv) {
   for (TPlainView* peer : peers) peer->Detach();
   for (int channel : channels) engine.base->Lumo_DeleteChannel(channel);
   for (vidsurface::SurfaceId surface : surfaces) vidsurface::DestroySurface(surface);
+
+  const int cells = static_cast<int>(palvo::bench::Count(options, 100, 10));
+  const int runs = static_cast<int>(palvo::bench::Count(options, 7, 2));
+  for (const auto& [layout, name] :
+       {std::pair{quarv::cmleStandard, "strip"}, std::pair{quarv::cmleVideoTile, "tiles"}})
+    table.Figure("the video list arranging " + std::to_string(cells) + " cells in " + name, "ms",
+                 Arrangements(app, layout, cells, runs), Goal::AtMost, 16);
   return table.Finish("bench_conf_video");
 }
