@@ -348,6 +348,13 @@ if ! grep -q "^cb Group.OnGroupReportAllEnd" "$work/bob.out"; then
   exit 1
 fi
 echo "bob is online (a headless palvo-driver)"
+# After its lists the program asks for its own record; bob's driver does the
+# same, so that his entries into the conference announce his nickname.
+echo "ImGetUserBaseInfo 5000000102" >&3
+for _ in $(seq 400); do
+  grep -q "^cb Im.OnImUserBaseInfoReport 20008 5000000102 " "$work/bob.out" 2>/dev/null && break
+  sleep 0.05
+done
 # bob sits in the demo conference "Weekly review 周会" (800).
 echo "ConfEnter 800" >&3
 for _ in $(seq 400); do
@@ -1054,7 +1061,7 @@ for _ in $(seq 400); do
   [[ $(grep -c "^cb Conf.OnConfEnter 20101 800 " "$work/bob.out" || true) -gt "$enters" ]] && break
   sleep 0.05
 done
-if ! python3 "$here/conference-members.py" "$probe" "$palvo_pid" "$shots/conference-members.png" "Bob" "bob camera"; then
+if ! python3 "$here/conference-members.py" "$probe" "$palvo_pid" "$shots/conference-members.png" "Bobby(Bob Wang)" "bob camera"; then
   echo "alice's member list did not open bob's camera" >&2
   exit 1
 fi
