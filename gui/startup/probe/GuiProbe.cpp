@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <chrono>
+#include <memory>
 
 #include "quarv/BaseDrawListBox.h"
 #include "quarv/BaseDrawTreeView.h"
@@ -276,6 +277,20 @@ void StartIfAsked() {
   timer->setInterval(periodSet && period > 0 ? period : kIntervalMs);
   QObject::connect(timer, &QTimer::timeout, timer, [file] { Write(file); });
   timer->start();
+  // A focus change is written as soon as the event that moved it is done: a
+  // reader pressing Tab until a control has the focus then waits on the
+  // press, not on the next period. Changes of one turn share one write.
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    auto pending = std::make_shared<bool>(false);
+    QObject::connect(app, &QApplication::focusChanged, timer, [timer, file, pending] {
+      if (*pending) return;
+      *pending = true;
+      QTimer::singleShot(0, timer, [file, pending] {
+        *pending = false;
+        Write(file);
+      });
+    });
+  }
   // At once too: a reader need not wait for the first period.
   QTimer::singleShot(0, timer, [file] { Write(file); });
 }
