@@ -1,11 +1,14 @@
 #include "quarv/VoteReportPanel.h"
 
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "quarv/ConfObject.h"
 #include "quarv/SkinHooks.h"
@@ -22,7 +25,9 @@ const QColor kGridLine(0x80, 0x80, 0x80);    // grey
 const QColor kHeaderText(0x00, 0x00, 0xFF);  // blue
 const QColor kBar(0x00, 0x80, 0x00);         // green
 
-// The grid the panel paints: it takes no input.
+// The grid the panel paints: it takes no input. Its picture is kept and
+// only the rows whose texts or shares changed are painted again: a large
+// vote repaints every visible grid at each answer.
 class TVoteReportGrid : public QWidget {
  public:
   TVoteReportGrid(TVoteReportPanel* panel, int rows) : QWidget(panel), m_panel(panel), m_rows(rows) {
@@ -34,9 +39,49 @@ class TVoteReportGrid : public QWidget {
   void paintEvent(QPaintEvent*) override {
     m_panel->CountVoters();
     QPainter painter(this);
+    // Too narrow for the columns: the cells would not cover the grid.
+    if (TVoteReportPanel::ChoiceColumnWidth(width()) < 1) {
+      m_drawn.clear();
+      DrawRows(painter, nullptr);
+      return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    const QPaintDevice* target = painter.paintEngine()->paintDevice();
+    if (target != nullptr && target->devType() == QInternal::Image)
+      format = static_cast<const QImage*>(target)->format();
+    if (m_picture.size() != pixels || m_picture.format() != format || m_picture.devicePixelRatio() != ratio ||
+        m_pictureFont != font() || m_pictureDpi != QSize(logicalDpiX(), logicalDpiY())) {
+      m_picture = QImage(pixels, format);
+      m_picture.setDevicePixelRatio(ratio);
+      m_picture.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+      m_picture.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+      m_picture.fill(Qt::transparent);
+      m_pictureFont = font();
+      m_pictureDpi = QSize(logicalDpiX(), logicalDpiY());
+      m_drawn.clear();
+    }
+    QPainter picture(&m_picture);
+    picture.setFont(font());
+    picture.setLayoutDirection(layoutDirection());
+    m_drawn.resize(m_rows);
+    DrawRows(picture, &m_drawn);
+    picture.end();
+    painter.drawImage(QPoint(0, 0), m_picture);
+  }
+
+ private:
+  // Paints the rows whose state differs from the drawn one (all without it).
+  void DrawRows(QPainter& painter, std::vector<std::optional<TVoteReportPanel::TRowState>>* drawn) {
     const int widths[] = {TVoteReportPanel::ChoiceColumnWidth(width()), TVoteReportPanel::kPercentColumnWidth,
                           TVoteReportPanel::kCountColumnWidth};
     for (int row = 0; row < m_rows; ++row) {
+      if (drawn != nullptr) {
+        TVoteReportPanel::TRowState state = m_panel->RowState(row);
+        if ((*drawn)[row] == state) continue;
+        (*drawn)[row] = std::move(state);
+      }
       int left = 0;
       for (int column = 0; column < 3; ++column) {
         const QRect cell(left, row * TVoteReportPanel::kRowHeight, widths[column],
@@ -47,9 +92,12 @@ class TVoteReportGrid : public QWidget {
     }
   }
 
- private:
   TVoteReportPanel* m_panel;
   int m_rows;
+  QImage m_picture;
+  QFont m_pictureFont;
+  QSize m_pictureDpi;
+  std::vector<std::optional<TVoteReportPanel::TRowState>> m_drawn;
 };
 
 int QuestionIndex(const TVote* vote, const QString& questionId) {
@@ -209,6 +257,19 @@ const QString& TVoteReportPanel::ElidedChoiceText(const QPainter& painter, int c
       m_elidedTexts << metrics.elidedText(text, Qt::ElideRight, width);
   }
   return m_elidedTexts.at(choice);
+}
+
+TVoteReportPanel::TRowState TVoteReportPanel::RowState(int row) const {
+  TRowState state;
+  if (row == 0 || row > static_cast<int>(m_counts.size())) {
+    state.shown = row == 0;
+    return state;
+  }
+  state.shown = true;
+  state.count = m_counts[row - 1];
+  state.total = m_total;
+  state.text = m_choiceTexts.value(row - 1);
+  return state;
 }
 
 void TVoteReportPanel::DrawCell(QPainter& painter, int column, int row, const QRect& cell) const {

@@ -1,6 +1,7 @@
 #include "quarv/VoteTexts.h"
 
 #include <QLoggingCategory>
+#include <utility>
 #include <vector>
 
 #include "quarv/QuarvErrors.h"
@@ -88,7 +89,9 @@ bool TVoteTexts::StoreReceivedAnswers(TVote& vote, int64_t userId, const QByteAr
     return false;
   }
   const TVoteQuestionList& questions = vote.QuestionList();
-  TVoteAnswerList kept;
+  // The checked answers, by question index, stored only when some are kept.
+  std::vector<std::pair<int, QString>> kept;
+  kept.reserve(received.GetCount());
   std::vector<bool> answered(questions.GetCount());
   for (int i = 0; i < received.GetCount(); ++i) {
     const TVoteAnswer* answer = received.GetItem(i);
@@ -98,25 +101,24 @@ bool TVoteTexts::StoreReceivedAnswers(TVote& vote, int64_t userId, const QByteAr
     const QString letters = CheckedLetters(*questions.GetItem(index), answer->AnswerChar);
     if (letters.isEmpty()) continue;
     answered[index] = true;
-    TVoteAnswer* copy = kept.Add(New<TVoteAnswer>());
-    // The question's own id, equal to the received one: a thousand voters'
-    // answers then share one copy of each id.
-    copy->QuestionID = questions.GetItem(index)->QuestionID;
-    copy->AnswerChar = letters;
+    kept.emplace_back(index, letters);
   }
-  if (kept.GetCount() == 0) {
+  if (kept.empty()) {
     qCWarning(lcVoteTexts) << "answers of" << userId << "hold no answer to the vote's questions: dropped";
     return false;
   }
-  if (kept.GetCount() != received.GetCount())
-    qCWarning(lcVoteTexts) << "answers of" << userId << ":" << received.GetCount() - kept.GetCount()
+  const int keptCount = static_cast<int>(kept.size());
+  if (keptCount != received.GetCount())
+    qCWarning(lcVoteTexts) << "answers of" << userId << ":" << received.GetCount() - keptCount
                            << "not matching the questions dropped";
   TVoteAnswerList& stored = vote.UserAnswersList().GetOrAdd(userId)->AnswerList();
   stored.Clear();
-  for (int i = 0; i < kept.GetCount(); ++i) {
+  for (auto& [index, letters] : kept) {
     TVoteAnswer* answer = stored.Add(New<TVoteAnswer>());
-    answer->QuestionID = kept.GetItem(i)->QuestionID;
-    answer->AnswerChar = kept.GetItem(i)->AnswerChar;
+    // The question's own id, equal to the received one: a thousand voters'
+    // answers then share one copy of each id.
+    answer->QuestionID = questions.GetItem(index)->QuestionID;
+    answer->AnswerChar = std::move(letters);
   }
   return true;
 }

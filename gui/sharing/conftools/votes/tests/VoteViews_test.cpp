@@ -275,6 +275,8 @@ TEST_F(VoteViewsTest, ResultsFollowIncomingAnswersLive) {
   auto* view = Open<TVotePublishingFrame>(true);
   EXPECT_EQ(view->btnClose->text(), QStringLiteral("退出查看结果"));
   EXPECT_EQ(view->lblStatistic->text(), QStringLiteral("会议实到 1 人，0 人参与投票"));
+  QList<QImage> before;
+  for (TVoteReportPanel* panel : view->ReportPanels()) before << panel->Grid()->grab().toImage();
   const QByteArray bobs = QStringLiteral(
                               "<TVoteAnswerList><TVoteAnswer AnswerChar=\"A\" QuestionID=\"%1\"/>"
                               "<TVoteAnswer AnswerChar=\"BC\" QuestionID=\"%2\"/></TVoteAnswerList>")
@@ -286,6 +288,15 @@ TEST_F(VoteViewsTest, ResultsFollowIncomingAnswersLive) {
   answer.UserID = kBobId;
   m_app->Bus().Send(answer);
   EXPECT_EQ(view->lblStatistic->text(), QStringLiteral("会议实到 1 人，1 人参与投票"));
+  // The grids paint again only their changed rows: they look as freshly
+  // opened ones do.
+  auto* fresh = Open<TVotePublishingFrame>(true);
+  ASSERT_EQ(view->ReportPanels().size(), fresh->ReportPanels().size());
+  for (int i = 0; i < view->ReportPanels().size(); ++i) {
+    const QImage after = view->ReportPanels().at(i)->Grid()->grab().toImage();
+    EXPECT_NE(after, before.at(i)) << i;
+    EXPECT_EQ(after, fresh->ReportPanels().at(i)->Grid()->grab().toImage()) << i;
+  }
 }
 
 TEST_F(VoteViewsTest, AMembersTextsShowAsTyped) {

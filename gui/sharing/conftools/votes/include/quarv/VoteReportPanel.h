@@ -63,6 +63,16 @@ class TVoteReportPanel : public QFrame {
   const std::vector<int>& Counts() const { return m_counts; }
   // Paints one cell (column 0 to 2, row 0 the header).
   void DrawCell(QPainter& painter, int column, int row, const QRect& cell) const;
+  // Of the last CountVoters: what a row's cells show, so that the grid
+  // paints again only the rows that changed.
+  struct TRowState {
+    bool shown = false;
+    int count = 0;
+    int total = 0;
+    QString text;
+    bool operator==(const TRowState&) const = default;
+  };
+  TRowState RowState(int row) const;
 
  private:
   QString m_voteId;
