@@ -542,5 +542,44 @@ TEST_F(ChatSessionsTest, SidePanelWidensWhenAVideoCallIsAccepted) {
   EXPECT_LT(form->width(), wide);
 }
 
+// A call running for 83 seconds and remote assistance on my screen, each
+// under its tab in the window.
+TEST_F(ChatSessionsTest, Screenshots) {
+  SaveScreenshots(QStringLiteral("chat-session-call"), [this]() -> QWidget* {
+    TIMPrivateChatForm* form = Form();
+    EXPECT_TRUE(form->StartSession(TChatSessionStart::AudioChat));
+    TAudioImChatAcceptedMsg accepted;
+    accepted.FromUserID = kBobId;
+    accepted.SessionID = form->AudioFrame()->AudioChatID();
+    Send(accepted);
+    m_clock.Advance(1000);
+    TAudioImChatingMsg chating;
+    chating.FromUserID = kBobId;
+    chating.SessionID = accepted.SessionID;
+    Send(chating);
+    m_clock.Advance(83000);
+    EXPECT_EQ(form->AudioFrame()->ChatStatus(), TRequestStatus::rseProcessing);
+    return form;
+  });
+  SaveScreenshots(QStringLiteral("chat-session-remote-assistance"), [this]() -> QWidget* {
+    TIMPrivateChatForm* form = Form();
+    TAppShareImChatInviteMsg share;
+    share.FromUserID = kBobId;
+    share.SessionID = kShareSession;
+    share.HostUserID = kMyId;
+    Send(share);
+    form->AppShareFrame()->btnAcceptClick();
+    m_clock.Advance(1000);
+    TAppShareGroupCreatedMsg created;
+    created.GroupType = gtNone;
+    created.HostUserID = kMyId;
+    created.DeviceID = QStringLiteral("7002_screencapture");
+    Send(created);
+    m_clock.Advance(83000);
+    EXPECT_EQ(form->AppShareFrame()->ChatStatus(), TRequestStatus::rseProcessing);
+    return form;
+  });
+}
+
 }  // namespace
 }  // namespace quarv::chattest
