@@ -4,10 +4,15 @@
 // accepts the second call in its toast with the keyboard, and her chat
 // window's video tab shows his camera (its stamp read from a grab of the
 // large picture); her hang-up puts the call's length in the prompt bar and
-// bob's driver prints the close of that call.
+// bob's driver prints the close of that call. Bob's audio call accepted in
+// its toast and hung up by her; his file offer accepted in its toast lands
+// in her receive folder with his bytes.
 
 #include <QImage>
 #include <QJsonArray>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "GuiSession.h"
@@ -19,6 +24,8 @@ namespace {
 constexpr qint64 kBobId = 5000000102;
 const QString kChatForm = QStringLiteral("TIMPrivateChatForm");
 const QString kVideoToast = QStringLiteral("TVideoChatReminderForm");
+const QString kAudioToast = QStringLiteral("TAudioChatReminderForm");
+const QString kFileToast = QStringLiteral("TFileTransReminderForm");
 
 class ChatSessions : public GuiSession {
  protected:
@@ -26,7 +33,31 @@ class ChatSessions : public GuiSession {
     std::vector<std::string> roles = GuiSession::ServerRoles();
     roles.push_back("audio");
     roles.push_back("video");
+    roles.push_back("file");
     return roles;
+  }
+  // Bob's driver logged in and alice's main window shown.
+  standin::ChildProcess& StartBoth(DriverProcess& bob, QJsonObject& probe) {
+    EXPECT_TRUE(bob.Started()) << bob.Transcript();
+    bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+    bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+    EXPECT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+    standin::ChildProcess& palvo = StartAlice(probe);
+    EXPECT_TRUE(MainWindowShown(probe)) << Text(probe);
+    return palvo;
+  }
+  // Return on bob's toast of that class: its Accept.
+  bool AcceptToast(QJsonObject& probe, const QString& toastClass, pid_t pid) {
+    const auto shown = [&](const QJsonObject& p) {
+      return Window(p, toastClass)[QStringLiteral("title")].toString().startsWith(QStringLiteral("Bobby"));
+    };
+    probe = WaitProbe(shown);
+    if (!shown(probe)) return false;
+    return ActivateWindow(XWindowOf(Window(probe, toastClass), pid), toastClass) && m_x.Key({"Return"});
+  }
+  static QByteArray Bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
   }
   static QJsonArray Rect(const QJsonObject& window, const QString& name) {
     return window[QStringLiteral("rects")].toObject()[name].toArray();
@@ -114,6 +145,73 @@ TEST_F(ChatSessions, BobsSecondVideoCallAcceptedInTheToastShowsHisCameraAndHerHa
   EXPECT_TRUE(ended(probe)) << Text(probe);
   EXPECT_TRUE(bob.WaitPrefix("cb Video.OnVideoChatClosed 20507 \"e2e-call-2\" 5000000101"))
       << bob.Transcript();
+  bob.Quit();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+TEST_F(ChatSessions, BobsAudioCallAcceptedInTheToastAndHungUpByHer) {
+  DriverProcess bob("bob");
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartBoth(bob, probe);
+  ASSERT_FALSE(HasFailure());
+  bob.Command("AudioInviteChat e2e-audio-1 5000000101");
+  ASSERT_TRUE(AcceptToast(probe, kAudioToast, palvo.Pid())) << Text(probe) << bob.Transcript();
+  ASSERT_TRUE(bob.WaitPrefix("cb Audio.OnAudioChating 20405 \"e2e-audio-1\" 5000000101")) << bob.Transcript();
+  // The call's clock past its first second: the panel's bar has settled.
+  const auto running = [](const QJsonObject& p) {
+    const QJsonObject chat = ChatWindow(p, kBobId);
+    const QString time = chat[QStringLiteral("labels")].toObject()[QStringLiteral("lblTime")].toString();
+    return HasChild(chat, QStringLiteral("lblTime")) && !time.isEmpty() && time != QStringLiteral("00:00") &&
+           Rect(chat, QStringLiteral("btnClose")).size() == 4;
+  };
+  probe = WaitProbe(running);
+  ASSERT_TRUE(running(probe)) << Text(probe);
+
+  ASSERT_TRUE(ClickChild(ChatWindow(probe, kBobId), QStringLiteral("btnClose"), palvo.Pid()));
+  const auto ended = [](const QJsonObject& p) {
+    const QJsonObject w = ChatWindow(p, kBobId);
+    return !HasChild(w, QStringLiteral("pnlAudioChat")) &&
+           w[QStringLiteral("labels")].toObject()[QStringLiteral("lblPrompt")].toString().contains(
+               QStringLiteral("Call length"));
+  };
+  probe = WaitProbe(ended);
+  EXPECT_TRUE(ended(probe)) << Text(probe);
+  EXPECT_TRUE(bob.WaitPrefix("cb Audio.OnAudioChatClosed 20404 \"e2e-audio-1\" 5000000101"))
+      << bob.Transcript();
+  bob.Quit();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+TEST_F(ChatSessions, BobsFileAcceptedInTheToastArrivesInHerReceiveFolderEqual) {
+  DriverProcess bob("bob");
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartBoth(bob, probe);
+  ASSERT_FALSE(HasFailure());
+  const std::filesystem::path offered = Root() / "bob-files" / "Lake trip.bin";
+  std::filesystem::create_directories(offered.parent_path());
+  QByteArray bytes;
+  for (int i = 0; i < 70000; ++i) bytes.append(static_cast<char>(i * 7 % 251));
+  std::ofstream(offered, std::ios::binary).write(bytes.constData(), bytes.size());
+  bob.Command("FileTransInviteImFile 5000000101 \"<file id='e2e-file-1' name='" + offered.string() +
+              "'/>\" 1");
+  ASSERT_TRUE(AcceptToast(probe, kFileToast, palvo.Pid())) << Text(probe) << bob.Transcript();
+
+  // The finished notice in her chat with bob, and her copy under FileRecv.
+  std::filesystem::path received;
+  const auto arrived = [&](const QJsonObject& p) {
+    bool notice = false;
+    for (const QJsonValue& list : ChatWindow(p, kBobId)[QStringLiteral("lists")].toArray())
+      for (const QJsonValue& row : list[QStringLiteral("rows")].toArray())
+        notice = notice || row.toString().contains(QStringLiteral("Lake trip.bin"));
+    if (!notice) return false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Root(), error))
+      if (entry.path().filename() == "Lake trip.bin" && entry.path().parent_path().filename() == "FileRecv")
+        received = entry.path();
+    return !received.empty() && Bytes(received) == bytes;
+  };
+  probe = WaitProbe(arrived);
+  EXPECT_TRUE(arrived(probe)) << Text(probe) << bob.Transcript() << " received: " << received;
   bob.Quit();
   EXPECT_EQ(Terminate(palvo), 0);
 }
