@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMetaClassInfo>
@@ -107,6 +108,7 @@ QJsonObject WindowJson(QWidget* window) {
   QJsonObject rects;
   QJsonArray lists;
   QJsonObject labels;
+  QJsonObject edits;
   for (QWidget* child : window->findChildren<QWidget*>()) {
     if (!child->isVisible()) continue;
     const QString name = child->objectName();
@@ -116,6 +118,11 @@ QJsonObject WindowJson(QWidget* window) {
       rects.insert(name, QJsonArray{rect.x(), rect.y(), rect.width(), rect.height()});
       // What a named label says (a name, a status line).
       if (auto* label = qobject_cast<QLabel*>(child)) labels.insert(name, label->text());
+      // What a named text box holds as typed (a file dialog's name box), so
+      // a driver checks its keys arrived; a password box's never.
+      if (auto* edit = qobject_cast<QLineEdit*>(child);
+          edit != nullptr && edit->echoMode() == QLineEdit::Normal)
+        edits.insert(name, edit->text());
       const QJsonObject properties = ProbePropertiesJson(child);
       if (!properties.isEmpty())
         frames.append(QJsonObject{{QStringLiteral("objectName"), name},
@@ -150,7 +157,8 @@ QJsonObject WindowJson(QWidget* window) {
                    {QStringLiteral("children"), children},
                    {QStringLiteral("rects"), rects},
                    {QStringLiteral("lists"), lists},
-                   {QStringLiteral("labels"), labels}};
+                   {QStringLiteral("labels"), labels},
+                   {QStringLiteral("edits"), edits}};
   // A message box's message: what the user is told (a login result).
   if (auto* box = qobject_cast<QMessageBox*>(window)) json.insert(QStringLiteral("text"), box->text());
   if (auto* menu = qobject_cast<QMenu*>(window))

@@ -61,6 +61,11 @@ TEST(GuiProbe, ReportsTheVisibleWindowsTheirNamedChildrenAndListRows) {
   hiddenLabel->setObjectName(QStringLiteral("lblHidden"));
   hiddenLabel->hide();
   new QLabel(QStringLiteral("no name"), &shown);
+  auto* nameBox = new QLineEdit(QStringLiteral("/tmp/minutes.txt"), &shown);
+  nameBox->setObjectName(QStringLiteral("fileNameEdit"));
+  auto* password = new QLineEdit(QStringLiteral("alice-pw"), &shown);
+  password->setObjectName(QStringLiteral("edtPassword"));
+  password->setEchoMode(QLineEdit::Password);
   auto* rows = new TNamedRows;
   rows->setParent(&shown);
   rows->setObjectName(QStringLiteral("lvUsers"));
@@ -91,7 +96,11 @@ TEST(GuiProbe, ReportsTheVisibleWindowsTheirNamedChildrenAndListRows) {
   QStringList children;
   for (const QJsonValue& child : window[QStringLiteral("children")].toArray()) children << child.toString();
   children.sort();
-  EXPECT_EQ(children, (QStringList{QStringLiteral("lblHello"), QStringLiteral("lvUsers")}));
+  EXPECT_EQ(children, (QStringList{QStringLiteral("edtPassword"), QStringLiteral("fileNameEdit"),
+                                   QStringLiteral("lblHello"), QStringLiteral("lvUsers")}));
+  // A text box's text as typed; a password box's is never written out.
+  EXPECT_EQ(window[QStringLiteral("edits")].toObject(),
+            (QJsonObject{{QStringLiteral("fileNameEdit"), QStringLiteral("/tmp/minutes.txt")}}));
   EXPECT_EQ(window[QStringLiteral("rects")][QStringLiteral("lblHello")].toArray(),
             (QJsonArray{label->x(), label->y(), label->width(), label->height()}));
   EXPECT_FALSE(window.contains(QStringLiteral("text")));
