@@ -202,6 +202,9 @@ void WriteSoon(const QString& file) {
   pending = true;
   QTimer::singleShot(0, QCoreApplication::instance(), [file] {
     pending = false;
+    // A widget shown by the same event may still wait for its parent's
+    // layout: the file must not show it where it is not going to be.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     Write(file);
   });
 }
