@@ -6,7 +6,7 @@
 // keyboard, bob hears of it (21601), her window shows the mixed video's
 // cell, and she puts bob's camera into its first panel through the picker,
 // which bob hears of too (21603); the cell paints what the stand-in's mixer
-// forwards.
+// forwards, and so does bob's test view of the mixed video.
 
 #include <QJsonArray>
 #include <regex>
@@ -129,6 +129,9 @@ TEST_F(ConfMixer, AliceSynchronisesBobsCameraAndMixesItIntoTheFirstPanel) {
   ASSERT_GE(made.size(), 7u) << *created;
   EXPECT_EQ(made[4] + " " + made[5] + " " + made[6], "4 320 240") << *created;
   const QString mixer = QString::fromStdString(made[3]);
+  // Bob opens the mixed video in a test view of his own.
+  const std::string atBob = OpenConfVideo(bob, "800", 4, "0", made[3], 9);
+  ASSERT_FALSE(atBob.empty()) << bob.Transcript();
 
   // Her client opens the mixed video in a cell of its own.
   probe = WaitProbe([&](const QJsonObject& p) { return !CellOf(p, mixer).isEmpty(); });
@@ -172,6 +175,14 @@ TEST_F(ConfMixer, AliceSynchronisesBobsCameraAndMixesItIntoTheFirstPanel) {
   ASSERT_GT(first, 0) << Text(probe);
   probe = WaitProbe(painting(first + 10));
   EXPECT_GT(MixedFrames(probe, cell), first + 10) << Text(probe);
+  // Bob's surface takes the mixer's pictures at its size, one after another.
+  const auto frames = [](const std::vector<std::string>& f) {
+    return f.size() >= 5 && f[2] == "320" && f[3] == "240" ? std::stoll(f[4]) : -1LL;
+  };
+  const auto shown = SurfaceUntil(bob, atBob, [&](const auto& f) { return frames(f) > 0; });
+  ASSERT_TRUE(shown) << bob.Transcript();
+  EXPECT_TRUE(SurfaceUntil(bob, atBob, [&](const auto& f) { return frames(f) > frames(*shown) + 10; }))
+      << bob.Transcript();
   EXPECT_TRUE(Screenshot(id, "ConfMainForm-Mixer"));
   EXPECT_EQ(Terminate(palvo), 0);
 }
