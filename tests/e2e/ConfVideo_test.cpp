@@ -275,6 +275,13 @@ class ConfRecording : public ConfVideo {
                       std::to_string(record["user_id"].Int()));
     return out;
   }
+  // The VOD records once the stand-in holds any: the database's record and
+  // the channel's notice to the others travel on different connections.
+  std::vector<std::string> StoredVods() {
+    std::vector<std::string> vods;
+    server.WaitConnections("db", [&](const auto&) { return !(vods = Vods()).empty(); });
+    return vods;
+  }
   // The codec names of a media file's streams, as ffprobe reads them.
   static std::set<std::string> Codecs(const std::string& file) {
     std::set<std::string> codecs;
@@ -339,7 +346,7 @@ TEST_F(ConfRecording, TheChairRecordsAndTheVodReachesTheOthersWithItsSnapshot) {
   ASSERT_TRUE(added) << bob->Transcript();
   EXPECT_NE(added->find("vod"), std::string::npos) << *added;
   EXPECT_NE(added->find("r1"), std::string::npos) << *added;
-  EXPECT_EQ(Vods(), std::vector<std::string>{"add r1 " + kAliceId});
+  EXPECT_EQ(StoredVods(), std::vector<std::string>{"add r1 " + kAliceId});
   rtmp.Stop();
   EXPECT_EQ(Codecs(recorded), (std::set<std::string>{"h264", "aac"})) << recorded;
 

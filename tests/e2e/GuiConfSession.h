@@ -1,15 +1,20 @@
 #pragma once
 
-// What the GUI's conference cases share: alice's conferences tab with its
-// rows and the entry from a row's menu (ConfTab), the conference window's
-// member list and video cells as the probe reads them (ConfMembers, with
-// the stand-in's video relay for bob's camera).
+// What the real program's conference cases share: the stand-in with the
+// conference's sound, the conference window in the probe, alice's entry
+// from her conferences tab with the keyboard and bob's driver in the demo
+// conference (GuiConfSession); the conference chat's rows (ConfTab); the
+// member list and video cells as the probe reads them, with the stand-in's
+// video relay for bob's camera (ConfMembers).
 //
 // One test thread.
 
 #include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,10 +23,7 @@
 
 namespace e2e {
 
-const QString kWeekly = QStringLiteral("Weekly review 周会");
-const QString kDesign = QStringLiteral("Design review");
-
-class ConfTab : public GuiSession {
+class GuiConfSession : public GuiSession {
  protected:
   // The conference's sound comes with its entry.
   std::vector<std::string> ServerRoles() const override {
@@ -35,21 +37,16 @@ class ConfTab : public GuiSession {
   static QJsonValue ConfProperty(const QJsonObject& probe, const char* name) {
     return ConfWindow(probe)[QStringLiteral("properties")][QLatin1String(name)];
   }
-  // The chat frame's rows of both views ("PublicView: ...", "SysInfoView: ...").
-  static QStringList ChatRows(const QJsonObject& probe) {
+  // The member list's rows ("<name>  <device>...").
+  static QStringList MemberRows(const QJsonObject& probe) {
     for (const QJsonValue& list : ConfWindow(probe)[QStringLiteral("lists")].toArray()) {
       const QJsonObject listed = list.toObject();
-      if (listed[QStringLiteral("class")].toString() != QLatin1String("TConfChatFrame")) continue;
+      if (listed[QStringLiteral("objectName")].toString() != QLatin1String("ConfUserListBox")) continue;
       QStringList rows;
       for (const QJsonValue& row : listed[QStringLiteral("rows")].toArray()) rows << row.toString();
       return rows;
     }
     return {};
-  }
-  static bool ChatShows(const QJsonObject& probe, const QString& view, const QString& text) {
-    for (const QString& row : ChatRows(probe))
-      if (row.startsWith(view + QStringLiteral(": ")) && row.contains(text)) return true;
-    return false;
   }
   // Enters the conference from its row's menu and answers the no-disturb question.
   bool EnterFromTheTab(QJsonObject& probe, standin::ChildProcess& palvo, const QString& subject) {
@@ -87,6 +84,46 @@ class ConfTab : public GuiSession {
                         std::to_string(rect[1].toInt() + row * rowHeight + rowHeight / 2)}) &&
            m_x.Xdotool({"click", "3"});
   }
+  // Bob's palvo-driver with his test-pattern camera, in the demo
+  // conference. After his lists it asks for his own record, as the program
+  // does: his entry announces the nickname it holds.
+  std::unique_ptr<DriverProcess> BobInConference(const std::string& camera = "Bob camera") {
+    setenv("PALVO_SYNTHETIC_CAMERAS", camera.c_str(), 1);
+    auto bob = std::make_unique<DriverProcess>("bob");
+    unsetenv("PALVO_SYNTHETIC_CAMERAS");
+    EXPECT_TRUE(bob->Started()) << bob->Transcript();
+    bob->Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+    bob->Command("ImLogin bob bob-pw 1 1 ui-bob false");
+    EXPECT_TRUE(bob->WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob->Transcript();
+    bob->Command("ImGetUserBaseInfo 5000000102");
+    EXPECT_TRUE(bob->WaitPrefix("cb Im.OnImUserBaseInfoReport 20008 5000000102 ")) << bob->Transcript();
+    bob->Command("ConfEnter 800");
+    EXPECT_TRUE(bob->WaitPrefix("cb Conf.OnConfEnter 20101 800 ")) << bob->Transcript();
+    return bob;
+  }
+};
+
+const QString kWeekly = QStringLiteral("Weekly review 周会");
+const QString kDesign = QStringLiteral("Design review");
+
+class ConfTab : public GuiConfSession {
+ protected:
+  // The chat frame's rows of both views ("PublicView: ...", "SysInfoView: ...").
+  static QStringList ChatRows(const QJsonObject& probe) {
+    for (const QJsonValue& list : ConfWindow(probe)[QStringLiteral("lists")].toArray()) {
+      const QJsonObject listed = list.toObject();
+      if (listed[QStringLiteral("class")].toString() != QLatin1String("TConfChatFrame")) continue;
+      QStringList rows;
+      for (const QJsonValue& row : listed[QStringLiteral("rows")].toArray()) rows << row.toString();
+      return rows;
+    }
+    return {};
+  }
+  static bool ChatShows(const QJsonObject& probe, const QString& view, const QString& text) {
+    for (const QString& row : ChatRows(probe))
+      if (row.startsWith(view + QStringLiteral(": ")) && row.contains(text)) return true;
+    return false;
+  }
 };
 
 // Bob's camera comes through the stand-in's video relay.
@@ -96,17 +133,6 @@ class ConfMembers : public ConfTab {
     std::vector<std::string> roles = ConfTab::ServerRoles();
     roles.push_back("video");
     return roles;
-  }
-  // The member list's rows ("<name>  <device>...").
-  static QStringList MemberRows(const QJsonObject& probe) {
-    for (const QJsonValue& list : ConfWindow(probe)[QStringLiteral("lists")].toArray()) {
-      const QJsonObject listed = list.toObject();
-      if (listed[QStringLiteral("objectName")].toString() != QLatin1String("ConfUserListBox")) continue;
-      QStringList rows;
-      for (const QJsonValue& row : listed[QStringLiteral("rows")].toArray()) rows << row.toString();
-      return rows;
-    }
-    return {};
   }
   static bool HasCell(const QJsonObject& probe) {
     for (const QJsonValue& child : ConfWindow(probe)[QStringLiteral("children")].toArray())

@@ -220,27 +220,21 @@ TEST_F(ConfMembers, AliceSeesBobGrantsHimThePresenterRoleAndOpensHisCamera) {
 
   // Bob comes in after her, with his test-pattern camera: his entry and his
   // cameras reach her on the conference's channel.
-  setenv("PALVO_SYNTHETIC_CAMERAS", "Bob camera", 1);
-  DriverProcess bob("bob");
-  unsetenv("PALVO_SYNTHETIC_CAMERAS");
-  ASSERT_TRUE(bob.Started()) << bob.Transcript();
-  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
-  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
-  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
-  bob.Command("ConfEnter 800");
-  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfEnter 20101 800 ")) << bob.Transcript();
+  std::unique_ptr<DriverProcess> bob = BobInConference();
+  ASSERT_FALSE(HasFailure()) << bob->Transcript();
 
   // Her list: herself, the chair, and bob with his camera.
   const auto listed = [](const QJsonObject& p) {
     const QStringList rows = MemberRows(p);
     return rows.size() == 2 && rows.at(0).startsWith(QStringLiteral("Alice")) &&
-           rows.at(1).startsWith(QStringLiteral("Bob")) && rows.at(1).contains(QStringLiteral("Bob camera"));
+           rows.at(1).startsWith(QStringLiteral("Bobby(Bob Wang)")) &&
+           rows.at(1).contains(QStringLiteral("Bob camera"));
   };
   probe = WaitProbe(listed);
   ASSERT_TRUE(listed(probe)) << Text(probe);
 
   // Bob applies; with the keyboard she grants it from his row's menu.
-  bob.Command("ConfApplyPermission 1");
+  bob->Command("ConfApplyPermission 1");
   probe = WaitProbe([](const QJsonObject& p) {
     for (const QString& row : ChatRows(p))
       if (row.startsWith(QStringLiteral("SysInfoView: ")) && row.contains(QStringLiteral("Bob"))) return true;
@@ -261,7 +255,7 @@ TEST_F(ConfMembers, AliceSeesBobGrantsHimThePresenterRoleAndOpensHisCamera) {
   ASSERT_TRUE(HighlightMenuEntry(probe, QStringLiteral("ppChair"), QStringLiteral("acChairGrantUserControl")))
       << Text(probe);
   ASSERT_TRUE(m_x.Key({"Return"}));
-  EXPECT_TRUE(bob.WaitPrefix("cb Conf.OnConfPermissionGranted 20107 5000000102 1 3")) << bob.Transcript();
+  EXPECT_TRUE(bob->WaitPrefix("cb Conf.OnConfPermissionGranted 20107 5000000102 1 3")) << bob->Transcript();
 
   // A click on his camera line (the second line of the list, 24 pixels each):
   // his video opens in a cell of her window (the first one takes the huge

@@ -186,6 +186,18 @@ void Write(const QString& file) {
   out.commit();
 }
 
+// Writes the file once the current event is done; the calls of one turn of
+// the event loop share one write.
+void WriteSoon(const QString& file) {
+  static bool pending = false;
+  if (pending) return;
+  pending = true;
+  QTimer::singleShot(0, QCoreApplication::instance(), [file] {
+    pending = false;
+    Write(file);
+  });
+}
+
 // Notes the first expose of each top-level window and writes the file then.
 class TExposeWatch : public QObject {
  public:
@@ -200,6 +212,10 @@ class TExposeWatch : public QObject {
       if (widget->windowHandle() != window || FirstExposed().contains(widget)) continue;
       FirstExposed().insert(widget, MonotonicMs());
       QObject::connect(widget, &QObject::destroyed, this, [widget] { FirstExposed().remove(widget); });
+      // A menu's highlighted entry as the keyboard moves it, written at once
+      // as the focus is.
+      if (auto* menu = qobject_cast<QMenu*>(widget))
+        QObject::connect(menu, &QMenu::hovered, this, [this] { WriteSoon(m_file); });
       // After the expose has been handled: the window is painted by then.
       QTimer::singleShot(0, this, [this] { Write(m_file); });
     }
@@ -276,6 +292,11 @@ void StartIfAsked() {
   timer->setInterval(periodSet && period > 0 ? period : kIntervalMs);
   QObject::connect(timer, &QTimer::timeout, timer, [file] { Write(file); });
   timer->start();
+  // A focus change is written as soon as the event that moved it is done: a
+  // reader pressing Tab until a control has the focus then waits on the
+  // press, not on the next period.
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    QObject::connect(app, &QApplication::focusChanged, timer, [file] { WriteSoon(file); });
   // At once too: a reader need not wait for the first period.
   QTimer::singleShot(0, timer, [file] { Write(file); });
 }

@@ -298,6 +298,9 @@ class TConfMainForm : public TBaseNoBorderForm {
   QRect SyncFloatRect(const TFadexVideoPosition& position) const;
   // Moves a cell out of the huge area into the video list, hidden.
   void MoveHugeToList(TConfVideoFrame* cell);
+  // The chair in manual sync sends the lists of a moved synchronised cell
+  // again, so that the members learn its new place.
+  void ResendChairSyncs(TConfVideoFrame* cell);
   // Shows the huge area with its cell over the window's background.
   void ShowHugeArea();
 
