@@ -6,13 +6,15 @@
 // keyboard, bob hears of it (21601), her window shows the mixed video's
 // cell, and she puts bob's camera into its first panel through the picker,
 // which bob hears of too (21603); the cell paints what the stand-in's mixer
-// forwards.
+// forwards, and bob's test view of the mixed video shows his camera's
+// stamp counting up.
 
 #include <QJsonArray>
 #include <regex>
 #include <string>
 
 #include "GuiConfSession.h"
+#include "lumora/LumoraTestHooks.h"
 
 namespace e2e {
 namespace {
@@ -129,6 +131,9 @@ TEST_F(ConfMixer, AliceSynchronisesBobsCameraAndMixesItIntoTheFirstPanel) {
   ASSERT_GE(made.size(), 7u) << *created;
   EXPECT_EQ(made[4] + " " + made[5] + " " + made[6], "4 320 240") << *created;
   const QString mixer = QString::fromStdString(made[3]);
+  // Bob opens the mixed video in a test view of his own.
+  const std::string atBob = OpenConfVideo(bob, "800", 4, "0", made[3], 9);
+  ASSERT_FALSE(atBob.empty()) << bob.Transcript();
 
   // Her client opens the mixed video in a cell of its own.
   probe = WaitProbe([&](const QJsonObject& p) { return !CellOf(p, mixer).isEmpty(); });
@@ -172,6 +177,18 @@ TEST_F(ConfMixer, AliceSynchronisesBobsCameraAndMixesItIntoTheFirstPanel) {
   ASSERT_GT(first, 0) << Text(probe);
   probe = WaitProbe(painting(first + 10));
   EXPECT_GT(MixedFrames(probe, cell), first + 10) << Text(probe);
+  // Bob's surface takes the mixer's pictures at its size, his camera's
+  // stamp in the first panel counting up.
+  const long long tag = lumora::testhooks::StampTag("Bob camera");
+  const auto stamp = [&](const std::vector<std::string>& f) {
+    return f.size() == 7 && f[2] == "320" && f[3] == "240" && f[5] != "-" && std::stoll(f[6]) == tag
+               ? std::stoll(f[5])
+               : -1LL;
+  };
+  const auto shown = SurfaceUntil(bob, atBob, [&](const auto& f) { return stamp(f) >= 0; });
+  ASSERT_TRUE(shown) << bob.Transcript();
+  EXPECT_TRUE(SurfaceUntil(bob, atBob, [&](const auto& f) { return stamp(f) > stamp(*shown) + 5; }))
+      << bob.Transcript();
   EXPECT_TRUE(Screenshot(id, "ConfMainForm-Mixer"));
   EXPECT_EQ(Terminate(palvo), 0);
 }

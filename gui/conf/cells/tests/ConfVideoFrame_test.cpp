@@ -803,6 +803,14 @@ TEST_F(ConfMixedVideoCellTest, AMixedVideoShowsNumberedEmptyCellsAndNamedOccupie
     const TVideoMixerPanel* named = cell->MixerPanels().FindByPosition(5);
     const QImage cover = empty->Cover()->grab().toImage();
     EXPECT_EQ(cover.pixelColor(2, 2), QColor(Qt::black));
+    // The skin's plate: a dim camera in the middle, never the white of the number.
+    bool plate = false;
+    for (int y = cover.height() / 4; y < cover.height() * 3 / 4; ++y)
+      for (int x = cover.width() / 4; x < cover.width() * 3 / 4; ++x) {
+        const QColor pixel = cover.pixelColor(x, y);
+        plate = plate || (pixel != QColor(Qt::black) && pixel.lightness() < 128);
+      }
+    EXPECT_TRUE(plate);
     const QImage name = named->NameLabel()->grab().toImage();
     EXPECT_EQ(name.pixelColor(1, 1), QColor(Qt::black));
     EXPECT_EQ(named->NameLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));

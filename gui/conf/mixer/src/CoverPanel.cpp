@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "quarv/PalvoPictures.h"
 #include "quarv/SkinHooks.h"
 
 namespace quarv {
@@ -20,6 +21,15 @@ TCoverPanel::TCoverPanel(QWidget* parent, int position) : QWidget(parent), m_pos
 void TCoverPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), palette().color(QPalette::Window));
+  // The skin's plate, whole and centred at the cell's shape; without it the
+  // plain fill stands.
+  const TQuarvBitmap& plate = Pictures().Conf().MixerCover().GetBitmap();
+  if (!plate.IsEmpty()) {
+    const QSizeF fitted = QSizeF(plate.GetGPImage().size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, plate.GetGPImage());
+  }
   QFont number = font();
   number.setPointSize(kNumberPointSize);
   painter.setFont(number);
