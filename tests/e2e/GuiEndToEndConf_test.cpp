@@ -1245,6 +1245,62 @@ TEST_F(ConfTools, AliceSetsRecordingCallsANumberAndDeletesHerRecording) {
   EXPECT_EQ(hungUp[0]["target"].Int(), both[1]["target"].Int());
   EXPECT_TRUE(hungUp[0]["ended"].Bool());
 
+  // Numbers picked in "选择电话号码": bob on the contacts tab (his fixed
+  // line is called), the first call's number on the history tab, both by
+  // keyboard; Start calls both.
+  ASSERT_TRUE(
+      m_server->Command({{"cmd", "set"}, {"role", "signalling"}, {"sip_result", "connect"}})["ok"].Bool());
+  ASSERT_TRUE(TitleBarEntry(probe, conf, QStringLiteral("btnChairMenu"), QStringLiteral("ppChair"),
+                            QStringLiteral("acConfSipCall")))
+      << Text(probe);
+  const std::string picking = Shown(probe, callout, palvo.Pid());
+  ASSERT_FALSE(picking.empty()) << Text(probe);
+  ASSERT_TRUE(PressButton(probe, picking, callout, QStringLiteral("btnContacts"))) << Text(probe);
+  const QString picker = QStringLiteral("TConfSipCallSelectUserForm");
+  const std::string pick = Shown(probe, picker, palvo.Pid());
+  ASSERT_FALSE(pick.empty()) << Text(probe);
+  const auto chosenRows = [&](const QJsonObject& p) {
+    QStringList rows;
+    for (const QJsonValue& list : Window(p, picker)[QStringLiteral("lists")].toArray())
+      if (list[QStringLiteral("class")].toString() == QLatin1String("TNormalUserListBox") &&
+          list[QStringLiteral("objectName")].toString().isEmpty())
+        rows << Strings(list[QStringLiteral("rows")]);
+    return rows;
+  };
+  ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("edtFilter"))) << Text(probe);
+  ASSERT_TRUE(m_x.Type("Bob"));
+  ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("tvSelUsers"))) << Text(probe);
+  ASSERT_TRUE(m_x.Type("Bob"));
+  ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("btnAdd")) && m_x.Key({"space"})) << Text(probe);
+  probe = WaitProbe([&](const QJsonObject& p) { return chosenRows(p).size() == 1; });
+  ASSERT_EQ(chosenRows(probe).size(), 1) << Text(probe);
+  // The tabs are one exclusive group: Tab stops at the checked one, the
+  // arrow keys move on and switch.
+  ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("btnFromContacts")) && m_x.Key({"Right"}))
+      << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("lbHistory"))) << Text(probe);
+  ASSERT_TRUE(m_x.Type("Front"));
+  ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("btnAdd")) && m_x.Key({"space"})) << Text(probe);
+  probe = WaitProbe([&](const QJsonObject& p) { return chosenRows(p).size() == 2; });
+  ASSERT_EQ(chosenRows(probe).size(), 2) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("btnOk")) && m_x.Key({"space"})) << Text(probe);
+  const auto picked = [&](const QJsonObject& p) {
+    const QStringList rows = Strings(Property(p, callout, "Phones"));
+    return Window(p, picker).isEmpty() && rows.size() == 2 &&
+           rows[0].contains(QStringLiteral("010-62000002")) && rows[1].contains(QStringLiteral("555"));
+  };
+  probe = WaitProbe(picked);
+  ASSERT_TRUE(picked(probe)) << Text(probe);
+  ASSERT_TRUE(PressButton(probe, picking, callout, QStringLiteral("btnStartCall"))) << Text(probe);
+  probe = WaitProbe([&](const QJsonObject& p) { return Window(p, callout).isEmpty(); });
+  EXPECT_TRUE(Window(probe, callout).isEmpty()) << Text(probe);
+  const std::vector<standin::json::Value> four = Records("sip_call");
+  ASSERT_EQ(four.size(), 4u);
+  EXPECT_EQ(four[2]["uri"].Str(), "010-62000002");
+  EXPECT_NE(four[2]["name"].Str().find("Bob"), std::string::npos) << four[2]["name"].Str();
+  EXPECT_EQ(four[3]["uri"].Str(), "555");
+  EXPECT_EQ(four[3]["name"].Str(), "Front desk");
+
   // The VOD manager from the main window's button: both recordings with
   // their snapshot; Enter plays both through the browser, Delete removes
   // hers (the last selected) and stops at bob's.
@@ -1279,8 +1335,15 @@ TEST_F(ConfTools, AliceSetsRecordingCallsANumberAndDeletesHerRecording) {
        recorded() != addresses && std::chrono::steady_clock::now() < deadline;)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(recorded(), addresses);
+  const auto bobsAlone = [&](const QJsonObject& p) {
+    const QStringList rows = Strings(Property(p, manager, "Vods"));
+    return rows.size() == 1 && rows[0].startsWith(QStringLiteral("Bob's recording"));
+  };
   ASSERT_TRUE(m_x.Key({"Delete"}));
   ASSERT_TRUE(bob.WaitPrefix("cb Record.fnOnRecordVodDeleted 21502 800 ")) << bob.Transcript();
+  // Her open list drops her recording once the deletion is announced to her too.
+  probe = WaitProbe(bobsAlone);
+  EXPECT_TRUE(bobsAlone(probe)) << Text(probe);
   std::vector<standin::json::Value> deleted;
   for (const standin::json::Value& record : Records("vod"))
     if (record["oper"].Str() == "delete") deleted.push_back(record);
@@ -1293,10 +1356,6 @@ TEST_F(ConfTools, AliceSetsRecordingCallsANumberAndDeletesHerRecording) {
   ASSERT_TRUE(PressButton(probe, main, QStringLiteral("TIMMainForm"), QStringLiteral("btnConfVideos")))
       << Text(probe);
   vods = Shown(probe, manager, palvo.Pid());
-  const auto bobsAlone = [&](const QJsonObject& p) {
-    const QStringList rows = Strings(Property(p, manager, "Vods"));
-    return rows.size() == 1 && rows[0].startsWith(QStringLiteral("Bob's recording"));
-  };
   probe = WaitProbe(bobsAlone);
   EXPECT_TRUE(bobsAlone(probe)) << Text(probe);
   EXPECT_EQ(Terminate(palvo), 0);
