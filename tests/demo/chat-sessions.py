@@ -57,10 +57,6 @@ steps = files.steps
 _crowd_spec = importlib.util.spec_from_file_location("open_crowd_stage", os.path.join(_here, "open-crowd.py"))
 crowds = importlib.util.module_from_spec(_crowd_spec)
 _crowd_spec.loader.exec_module(crowds)
-_cab_spec = importlib.util.spec_from_file_location("conference_files_stage",
-                                                   os.path.join(_here, "conference-files.py"))
-cabinet = importlib.util.module_from_spec(_cab_spec)
-_cab_spec.loader.exec_module(cabinet)
 _chat_spec = importlib.util.spec_from_file_location("open_chat_stage", os.path.join(_here, "open-chat.py"))
 chat = importlib.util.module_from_spec(_chat_spec)
 _chat_spec.loader.exec_module(chat)
@@ -79,8 +75,6 @@ def fail(message):
 steps.fail = fail
 chat.steps.fail = fail
 crowds.steps.fail = fail
-cabinet.steps.fail = fail
-cabinet.fail = fail
 
 
 def on_screen(w, name):
@@ -265,7 +259,7 @@ def crowd_share(path, pid, shot, crowd, name, save_path, original):
             break
     steps.highlight(path, "ppCrowdShare", "acDownloadFile")
     steps.key("Return")
-    cabinet.type_into_file_dialog(path, pid, save_path)
+    steps.answer_file_dialog(path, pid, save_path)
     deadline = time.monotonic() + steps.PATIENCE_S
     while not (os.path.exists(save_path) and filecmp.cmp(original, save_path, shallow=False)):
         if time.monotonic() > deadline:
