@@ -9,6 +9,13 @@
 // Goal: at most 1.2 times the peer's processor time per frame (a ratio of
 // at least 0.83), and every view painting at least 24 frames a second; it
 // prints the GUI thread's share of one core. --tiny: 2 views for 1 s.
+// Then the conference window in tile mode with 16 cells on the same cameras,
+// resized once a second, against the 16 plain widgets in their grid resized
+// alike: the GUI thread's processor time per second (goal at most 1.3 times
+// the peer's) and the slowest tile's frames a second (at least 24). Then the
+// conference window's video list arranging 100 cells, the strip
+// paged and the tiles resized: time per arrangement against one 16 ms frame
+// (no other program arranges these cells). --tiny: 10 cells.
 
 #include <QApplication>
 #include <QGridLayout>
@@ -18,6 +25,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,9 +33,17 @@
 #include "EngineHandles.h"
 #include "PairedBench.h"
 #include "lumora/LumoraTestHooks.h"
+#include "quarv/Conf.h"
+#include "quarv/ConfMainFrm.h"
+#include "quarv/ConfObject.h"
+#include "quarv/ConfVideoFram.h"
+#include "quarv/ConfVideoFrameList.h"
+#include "quarv/ConfVideoListFram.h"
+#include "quarv/FadexDevice.h"
 #include "quarv/GuiServices.h"
 #include "quarv/PalvoApp.h"
 #include "quarv/QuarvPaths.h"
+#include "quarv/User.h"
 #include "quarv/VideoMsgs.h"
 #include "quarv/VideoView.h"
 #include "vidsurface/VidSurface.h"
@@ -36,6 +52,7 @@ namespace {
 
 using palvo::bench::Goal;
 using palvo::bench::Options;
+using palvo::bench::Seconds;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
@@ -104,15 +121,22 @@ struct Run {
 };
 
 template <typename Painted>
-Run Measure(double seconds, int views, const Painted& painted) {
+Run Measure(double seconds, int views, const Painted& painted,
+            const std::function<void()>& everySecond = {}) {
   std::vector<std::uint64_t> before(static_cast<std::size_t>(views));
   for (int i = 0; i < views; ++i) before[static_cast<std::size_t>(i)] = painted(i);
   const double cpuStart = ThreadCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   const auto end = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                std::chrono::duration<double>(seconds));
-  while (std::chrono::steady_clock::now() < end)
+  auto nextSecond = start + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < end) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (everySecond && std::chrono::steady_clock::now() >= nextSecond) {
+      everySecond();
+      nextSecond += std::chrono::seconds(1);
+    }
+  }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double cpu = ThreadCpuSeconds() - cpuStart;
   std::uint64_t total = 0;
@@ -128,6 +152,84 @@ Run Measure(double seconds, int views, const Painted& painted) {
   run.coreShare = cpu / wall;
   run.slowestFps = slowest;
   return run;
+}
+
+// The program's stop is not the benchmark's.
+class TNoStop : public quarv::IConfProgramStop {
+ public:
+  void Stop() override {}
+};
+
+constexpr int64_t kConfId = 990002;
+constexpr int kArrangementsPerRun = 50;
+
+// Milliseconds per arrangement of the conference window's video list with
+// that many member cameras in the main layout: the strip paged by one cell
+// back and forth, the tiles after the list's width changed by a cell's.
+// The conference window in that main layout with one member camera per
+// cell in its video list.
+std::unique_ptr<quarv::TConfMainForm> OpenCells(quarv::TPalvoApp& app, quarv::TConfMainLayoutEnum layout,
+                                                int cells) {
+  std::unique_ptr<quarv::TConfMainForm> form(quarv::CreateForm<quarv::TConfMainForm>(
+      nullptr, 1700000000,
+      QStringLiteral("<conf id='%1' subject='Benchmark' chairuserid='1' createuserid='1' layout='0'/>")
+          .arg(kConfId),
+      kConfId, nullptr));
+  form->resize(1280, 800);
+  form->show();
+  quarv::TConf* conf = app.Conf().CurrentConf();
+  conf->Layout().MainLayout = layout;
+  app.Conf().LayoutChanged(false);
+  QCoreApplication::processEvents();
+  quarv::TConfVideoListFrame* list = form->VideoListFrame();
+  for (int i = 0; i < cells; ++i) {
+    const int64_t userId = 200000 + i;
+    quarv::TUser* user = app.AllUsers().FindUser(userId);
+    if (user == nullptr) {
+      auto created = std::make_unique<quarv::TUser>();
+      created->SetUserID(userId);
+      created->BaseInfo().Nickname = QStringLiteral("Member %1").arg(i);
+      created->BaseInfo().AccountType = 1;
+      auto device = std::make_unique<quarv::TFadexVideoDevice>();
+      device->id = QStringLiteral("%1:camera").arg(userId);
+      device->videotype = 1;
+      created->VideoDeviceIn().DeviceList().Add(std::move(device));
+      std::unique_ptr<quarv::TQuarvBase> base = std::move(created);
+      user = app.AllUsers().GetItem(app.AllUsers().Insert(base));
+    }
+    list->AddVideo(*user->VideoDeviceIn().DeviceList().GetItem(0), false, userId);
+  }
+  QCoreApplication::processEvents();
+  return form;
+}
+
+std::vector<double> Arrangements(quarv::TPalvoApp& app, quarv::TConfMainLayoutEnum layout, int cells,
+                                 int runs) {
+  std::unique_ptr<quarv::TConfMainForm> form = OpenCells(app, layout, cells);
+  quarv::TConfVideoListFrame* list = form->VideoListFrame();
+  const QSize size = list->size();
+  std::vector<double> ms;
+  for (int run = 0; run < runs; ++run) {
+    ms.push_back(1000 * Seconds([&] {
+                   for (int i = 0; i < kArrangementsPerRun; ++i) {
+                     if (layout == quarv::cmleStandard) {
+                       // The strip pages by one cell, back and forth.
+                       if (i % 2 == 0)
+                         list->PrevPage();
+                       else
+                         list->NextPage();
+                     } else {
+                       list->resize(size.width() - quarv::TConfVideoListFrame::kCellWidth * (i % 2),
+                                    size.height());
+                       list->DoAdjustVideoPosition();
+                     }
+                   }
+                 }) /
+                 kArrangementsPerRun);
+  }
+  form.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return ms;
 }
 
 }  // namespace
@@ -146,6 +248,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   quarv::paths::SetShippedDataDir(QStringLiteral(PALVO_BENCH_BIN_DIR));
   quarv::TGuiServicesScope services;
+  services->Provide<quarv::IConfProgramStop>(std::make_shared<TNoStop>());
   quarv::TPalvoApp app;
 
   lumora::test::EngineHandles engine;
@@ -246,9 +349,74 @@ int main(int argc, char** argv) {
   table.Figure("frames a second of the slowest view", "fps", slowest, Goal::AtLeast, 24);
   table.Figure("the GUI thread's share of one core", "share", shares, Goal::AtMost, 1);
 
+  // The conference window's tiles on the same cameras, resized once a
+  // second (each resize arranges them again), beside the peer's grid
+  // resized alike.
+  {
+    std::unique_ptr<quarv::TConfMainForm> form = OpenCells(app, quarv::cmleVideoTile, views);
+    std::vector<quarv::TVideoView*> cells;
+    const quarv::TConfVideoFrameList& frames = quarv::ConfVideoFrames();
+    for (int i = 0; i < frames.GetCount() && i < views; ++i) cells.push_back(frames.GetItem(i)->VideoView());
+    const auto report = [&](quarv::TVideoView* view, vidsurface::SurfaceId surface) {
+      quarv::TVideoCreateWindowEndMsg window;
+      window.CustomData = view->ViewID();
+      window.VideoWindow = static_cast<int32_t>(surface);
+      app.Bus().Send(window);
+      quarv::TVideoRenderTypeReportMsg type;
+      type.CustomData = view->ViewID();
+      app.Bus().Send(type);
+      quarv::TVideoRenderSizeReportMsg size;
+      size.CustomData = view->ViewID();
+      size.VideoWidth = kWidth;
+      size.VideoHeight = kHeight;
+      app.Bus().Send(size);
+    };
+    attachPeers();
+    for (TPlainView* peer : peers) peer->Detach();
+    const QSize big = form->size();
+    const QSize small = big - QSize(160, 120);
+    peerWindow.resize(big);
+    const auto toggle = [&](QWidget* window) { window->resize(window->size() == big ? small : big); };
+    std::vector<double> cellFps;
+    table.Compare(
+        "GUI-thread processor time per second, the conference window's tiles of " + what +
+            ", resized once a second",
+        "plain QWidgets in a QGridLayout resized alike", "1/cpu-s",
+        [&]() -> double {
+          for (TPlainView* peer : peers) peer->Detach();
+          for (std::size_t i = 0; i < cells.size(); ++i) report(cells[i], surfaces[i]);
+          const Run run = Measure(
+              seconds, static_cast<int>(cells.size()),
+              [&](int i) { return cells[static_cast<std::size_t>(i)]->PaintedFrames(); },
+              [&] { toggle(form.get()); });
+          cellFps.push_back(run.slowestFps);
+          return run.ok && run.coreShare > 0 ? 1 / run.coreShare : -1;
+        },
+        [&]() -> double {
+          for (std::size_t i = 0; i < cells.size(); ++i) report(cells[i], 0);
+          for (TPlainView* peer : peers) peer->Attach();
+          const Run run = Measure(
+              seconds, views, [&](int i) { return peers[static_cast<std::size_t>(i)]->painted; },
+              [&] { toggle(&peerWindow); });
+          return run.ok && run.coreShare > 0 ? 1 / run.coreShare : -1;
+        },
+        1 / 1.3);
+    table.Figure("frames a second of the slowest tile", "fps", cellFps, Goal::AtLeast, 24);
+    for (std::size_t i = 0; i < cells.size(); ++i) report(cells[i], 0);
+    form.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
   attachPeers();
   for (TPlainView* peer : peers) peer->Detach();
   for (int channel : channels) engine.base->Lumo_DeleteChannel(channel);
   for (vidsurface::SurfaceId surface : surfaces) vidsurface::DestroySurface(surface);
+
+  const int cells = static_cast<int>(palvo::bench::Count(options, 100, 10));
+  const int runs = static_cast<int>(palvo::bench::Count(options, 7, 2));
+  for (const auto& [layout, name] :
+       {std::pair{quarv::cmleStandard, "strip"}, std::pair{quarv::cmleVideoTile, "tiles"}})
+    table.Figure("the video list arranging " + std::to_string(cells) + " cells in " + name, "ms",
+                 Arrangements(app, layout, cells, runs), Goal::AtMost, 16);
   return table.Finish("bench_conf_video");
 }

@@ -264,6 +264,9 @@ void CVideoIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
   for (const std::string& mediaId : oper.smediaidlist())
     if (ms::OwnerOf(mediaId) != own) device = ms::DevicePart(mediaId);
   const std::string key = std::to_string(inviter) + ":" + device;
+  // A newer invitation of the same camera replaces one still stored (a call
+  // the inviter cancelled): the answer goes to the session that rings now.
+  DelQuarvMessage(key);
   AddQuarvMessage(key, envelope);
 
   if (ms::NumberOf(CUserCmdSerializer::GetExtend(envelope, kWindowKey)) != 0) {
@@ -373,6 +376,11 @@ void CVideoIMStrategy::OnRecvClose(const QuarvMessage& envelope) {
     if (ms::OwnerOf(mediaId) == own) Send(hubrix::msg::kStopSendVideoData, mediaId);
     if (sourceDevice.empty() && ms::OwnerOf(mediaId) == source) sourceDevice = ms::DevicePart(mediaId);
   }
+  // A cancelled invitation can no longer be answered.
+  const std::string invitation = std::to_string(source) + ":" + sourceDevice;
+  if (const QuarvMessage* stored = GetQuarvMessage(invitation);
+      stored != nullptr && ms::SessionOf(*stored) == sessionId)
+    DelQuarvMessage(invitation);
   if (ms::NumberOf(CUserCmdSerializer::GetExtend(envelope, kWindowKey)) == 0) {
     ParamXml list;
     list.AddString(sessionId).AddLongLong(source).AddString(sourceDevice);

@@ -36,10 +36,6 @@ tiles = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(tiles)
 
 FILES = "TConfFileMgrForm"
-# Returns pressed on a file dialog at most, and the wait after each: the
-# name box's completion list may take the first.
-RETURN_TRIES = 3
-RETURN_WAIT_S = 5
 
 
 def fail(message):
@@ -70,29 +66,6 @@ def focus_on(name):
     return lambda s: form(s).get("focus") == name
 
 
-def closed_within(path, test, seconds):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if test(steps.probe(path)):
-            return True
-        time.sleep(0.1)
-    return False
-
-
-def type_into_file_dialog(path, pid, text):
-    steps.wait_for(path, lambda s: steps.window(s, "QFileDialog") is not None, "the file dialog")
-    steps.activate(path, pid, "QFileDialog")
-    # The save dialog proposes a name: the typed path replaces it.
-    steps.key("ctrl+a")
-    steps.xdotool("type", "--delay", "10", text)
-    for _ in range(RETURN_TRIES):
-        steps.key("Return")
-        if closed_within(path, lambda s: steps.window(s, "QFileDialog") is None, RETURN_WAIT_S):
-            return
-        steps.activate(path, pid, "QFileDialog")
-    fail("the file dialog did not take " + text)
-
-
 def activate_files(path, pid):
     """The file manager made active: asked of the window manager, then a
     click on its top strip (the window manager may keep the focus on the
@@ -105,7 +78,7 @@ def activate_files(path, pid):
             for way in (("windowactivate", "--sync", wid), ("mousemove", "--window", wid, "4", "4", "click", "1"),
                         ("windowfocus", "--sync", wid)):
                 steps.xdotool(*way)
-                if closed_within(path, lambda s: form(s).get("active"), 2):
+                if steps.within(path, lambda s: form(s).get("active"), 2):
                     return
         time.sleep(0.2)
     fail(FILES + " did not become active")
@@ -139,7 +112,7 @@ def main():
     steps.key("Menu")
     steps.highlight(path, "ppConfFiles", "acDownloadFile")
     steps.key("Return")
-    type_into_file_dialog(path, pid, save_path)
+    steps.answer_file_dialog(path, pid, save_path)
     deadline = time.monotonic() + steps.PATIENCE_S
     while not (os.path.exists(save_path) and filecmp.cmp(bob_file, save_path, shallow=False)):
         if time.monotonic() > deadline:
@@ -154,7 +127,7 @@ def main():
     steps.key("space")
     steps.highlight(path, "ppUpload", "acUploadFile")
     steps.key("Return")
-    type_into_file_dialog(path, pid, upload)
+    steps.answer_file_dialog(path, pid, upload)
     steps.wait_for(path, lambda s: (row(s, mine) or [""] * 3)[2] == "ftsIdle", "her " + mine + " uploaded")
     shown = steps.probe(path).get("sequence", 0)
     steps.wait_for(path, lambda s: s.get("sequence", 0) > shown + 1, "a probe after the list was drawn")

@@ -3,6 +3,7 @@
 
     conference-tools.py record-settings <probe file> <Palvo's pid> <screenshot.png>
     conference-tools.py sip-call <probe file> <Palvo's pid> <screenshot.png> <number> <name>
+    conference-tools.py vod-manager <probe file> <Palvo's pid> <screenshot.png> <VOD name>
 
 record-settings: Tab until the title bar's settings button (btnSettings) has
 the focus, Space opens its menu, Down to "录制设置..." (acRecordSettings) and
@@ -18,6 +19,11 @@ the probe shows its row ringing ("Calling......", "正在呼叫......"), the
 screenshot is saved,
 Space on the hang-up-all button (btnStopCall, which has the focus then)
 and Return on the question hang the call up and close the window.
+
+vod-manager: in the main window, Tab to the recorded-video button
+(btnConfVideos, "视频点播管理...") and Space opens the VOD manager; once the
+probe lists the named VOD with its snapshot thumbnail (Vods), the
+screenshot is saved and Alt+F4 closes the manager.
 
 Exit status 0 with the screenshot saved, 1 when
 a step did not show within its time, 64 for a bad command line."""
@@ -121,11 +127,46 @@ def sip_call(path, pid, shot, number, name):
                    not steps.window(s, "TConfSipCallForm").get("visible", True), "the call-out window closed")
 
 
+def vod_manager(path, pid, shot, name):
+    steps.activate(path, pid, "TIMMainForm")
+
+    def main_form(s):
+        return steps.window(s, "TIMMainForm") or {}
+
+    # The main window's Tab chain is long (tabs, lists, buttons); a Tab
+    # between two unnamed controls changes nothing the probe shows.
+    for _ in range(3 * steps.MAX_PRESSES):
+        snapshot = steps.probe(path)
+        if main_form(snapshot).get("focus") == "btnConfVideos":
+            break
+        before = (main_form(snapshot).get("focus"), tuple(main_form(snapshot).get("children", [])))
+        sequence = snapshot.get("sequence", 0)
+        steps.key("Tab")
+        steps.wait_until(path, lambda s: (main_form(s).get("focus"), tuple(main_form(s).get("children", [])))
+                         != before or s.get("sequence", 0) >= sequence + steps.FRESH_PROBES)
+    else:
+        fail("the main window's recorded-video button (btnConfVideos) was not reached with Tab")
+    steps.key("space")
+
+    def vods(s):
+        return (steps.window(s, "TConfVodMgrForm") or {}).get("properties", {}).get("Vods") or []
+
+    listed = steps.wait_for(path, lambda s: any(v.startswith(name + " ") and v.endswith("|1") for v in vods(s)),
+                            "the VOD manager listing " + name + " with its snapshot")
+    shown_after(path, listed)
+    subprocess.run(["import", "-window", "root", shot], check=True)
+    steps.activate(path, pid, "TConfVodMgrForm")
+    steps.key("alt+F4")
+    steps.wait_for(path, lambda s: steps.window(s, "TConfVodMgrForm") is None, "the VOD manager closed")
+
+
 def main():
     if len(sys.argv) == 5 and sys.argv[1] == "record-settings":
         record_settings(sys.argv[2], int(sys.argv[3]), sys.argv[4])
     elif len(sys.argv) == 7 and sys.argv[1] == "sip-call":
         sip_call(sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5], sys.argv[6])
+    elif len(sys.argv) == 6 and sys.argv[1] == "vod-manager":
+        vod_manager(sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5])
     else:
         print(__doc__, file=sys.stderr)
         sys.exit(64)

@@ -70,6 +70,11 @@
 #                   bob's client asks to control alice's computer; her
 #                   toast shows his name and the request's text
 #                   (appshare-stages.py); bob cancels and the toast closes;
+#   remote-assistance-viewer
+#                   bob's client invites alice to watch his screen; she
+#                   accepts in the toast with the keyboard and her chat
+#                   window's view paints his real screen (appshare-stages.py);
+#                   bob ends the session and she closes the window;
 #   chat            a double click on bob in the friends tab opens his chat
 #                   window with his offline welcome from the history
 #                   (open-chat.py);
@@ -78,10 +83,31 @@
 #                   downloaded from the file store); she types a reply and
 #                   sends it with Ctrl+Enter, and bob's client prints it
 #                   (chat-messages.py);
+#   video-call      with her chat window closed, bob's client calls alice
+#                   with his test-pattern camera; she accepts in the toast
+#                   with the keyboard, the running call's tab shows his
+#                   camera, and her hang-up puts the call's length in the
+#                   prompt bar; bob's client prints the close
+#                   (chat-sessions.py);
+#   voice-message   alice records two seconds with her chat window's record
+#                   button and sends them; bob's client prints the voice
+#                   file it received, which ffprobe reads as mp3
+#                   (chat-sessions.py);
+#   remote-assistance
+#                   bob's client asks to control alice's computer; she
+#                   accepts in the toast, her chat window shows the running
+#                   remote assistance (the picture); bob's client views her
+#                   screen and sends a click record at her main window's
+#                   organisation tab, which her desktop replays: the tab's
+#                   tree shows (remote-assistance-click.png);
 #   crowd           a double click on the crowd "Lunch club 午餐群" in the
 #                   crowds tab opens alice's crowd window with its members;
 #                   bob's headless client sends a crowd text and the window
 #                   shows it (open-crowd.py);
+#   crowd-share     bob's client uploads a file into the crowd's shared
+#                   files; the crowd window's shared-files tab lists it and
+#                   alice downloads it from the row's menu through the save
+#                   dialog: her copy equals his (chat-sessions.py);
 #   filecab-own     alice opens "我的文件柜" from her main window's file
 #                   cabinet button with the keyboard, makes the folder
 #                   "Reports" with Ctrl+N and uploads a small file into it
@@ -112,6 +138,12 @@
 #                   video-tile layout, which the window's probe reports;
 #                   bob's tile shows his camera live at its aspect ratio
 #                   (conference-tiles.py);
+#   conference-mixer alice creates a mixed video of layout 4 from her chair
+#                   menu with the keyboard and puts bob's camera into its
+#                   first panel through the picker; then she switches
+#                   content synchronisation on, bob's client prints the
+#                   synchronised list (20109), and she switches it off
+#                   (conference-mixer.py);
 #   conf-share      the chair makes alice the presenter; from her conference
 #                   toolbar she shares her desktop with the keyboard (Space
 #                   on the share button, Return on the picker's desktop) and
@@ -121,6 +153,13 @@
 #                   (AppShareStartView with group type 4) and saves its
 #                   picture; alice ends the share from her tool bar with the
 #                   keyboard and bob's client prints its end (21029);
+#   whiteboard      bob's client creates a whiteboard and draws a stroke;
+#                   alice's whiteboard area shows it, and the stroke she
+#                   drags over her canvas reaches bob (whiteboard.py);
+#   presentation    bob's client shares a 3-slide presentation; alice's
+#                   document area shows its three thumbnails and plays it
+#                   live in the view, or keeps the page pictures where the
+#                   presentation viewer cannot start (presentation.py);
 #   conference-record-settings alice opens "录制设置..." from the title
 #                   bar's settings menu with the keyboard; the recording
 #                   settings dialog shows the video module's settings
@@ -129,6 +168,11 @@
 #                   a number and a name and starts the call, which the
 #                   stand-in leaves ringing ("正在呼叫......"), then hangs
 #                   up all (conference-tools.py);
+#   vod-manager     alice opens "视频点播管理..." from her main window's
+#                   button with the keyboard; the VOD manager lists the demo
+#                   conference's recording (kept with the stand-in's
+#                   add_vod, its test-pattern snapshot made by ffmpeg and
+#                   served by nginx) with its thumbnail (conference-tools.py);
 #   conference-files bob's client uploads "agenda.txt" into the conference;
 #                   alice opens the conference file manager from her
 #                   toolbar's file button with the keyboard, downloads
@@ -147,11 +191,11 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 <build folder with bin/Palvo, PalvoStandin, palvo-driver, palvo-demo-seed, palvo-dovecot and palvo-xselection>" >&2
+  echo "usage: $0 <build folder with bin/Palvo, PalvoStandin, palvo-driver, palvo-demo-seed, palvo-dovecot, palvo-xselection and palvo-doc-fixture>" >&2
   exit 64
 }
 [[ $# -eq 1 ]] || usage
-for program in Palvo PalvoStandin palvo-driver palvo-demo-seed palvo-dovecot palvo-xselection; do
+for program in Palvo PalvoStandin palvo-driver palvo-demo-seed palvo-dovecot palvo-xselection palvo-doc-fixture; do
   [[ -x "$1/bin/$program" ]] || usage
 done
 build="$(cd "$1" && pwd)"
@@ -191,7 +235,7 @@ mkdir -p "$XDG_DATA_HOME/Palvo" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms,file,chat,filebox,group,video,whiteboard,vote \
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms,file,chat,filebox,group,video,whiteboard,vote,mixer \
   --dataset "$here/demo-directory.json" >"$work/standin.out" 2>"$work/standin.err" &
 pids+=($!)
 for _ in $(seq 200); do
@@ -244,6 +288,10 @@ start_nginx "$work/nginx" "location /upd/ { alias $work/update-site/; } location
   exit 1
 pids+=("$nginx_pid")
 point_updates_at "$bin/quarvplatform.cfg" "$XDG_DATA_HOME/Palvo" "$nginx_port"
+# alice's microphone and speaker are the sound driver's first devices, as
+# the audio settings would choose them (her voice messages record there).
+sed -i -E "s|<DefAudioDeviceInfo InDeviceId=['\"]-1['\"] OutDeviceId=['\"]-1['\"]/>|<DefAudioDeviceInfo InDeviceId='0' OutDeviceId='0'/>|" \
+  "$XDG_DATA_HOME/Palvo/quarvplatform.cfg"
 echo "nginx: the update server on http://127.0.0.1:$nginx_port/upd/ announces version $announced"
 control '{"cmd":"set","role":"file","store_dir":"'"$work/filestore"'","url_base":"http://127.0.0.1:'"$nginx_port"'/box"}'
 if [[ "$answer" != *'"ok":true'* ]]; then
@@ -251,6 +299,22 @@ if [[ "$answer" != *'"ok":true'* ]]; then
   exit 1
 fi
 echo "nginx: the file store on http://127.0.0.1:$nginx_port/box/"
+
+# The demo conference's recording (stage vod-manager), kept before alice
+# logs in, as a member's record add keeps it: her conference list carries
+# it. Its snapshot, a test pattern, lies in the file store that nginx serves.
+mkdir -p "$work/filestore/vod"
+if ! ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=1280x720:rate=1 -frames:v 1 \
+  "$work/filestore/vod/demo-weekly.jpg"; then
+  echo "ffmpeg did not make the recording's snapshot" >&2
+  exit 1
+fi
+vod_base="http://127.0.0.1:$nginx_port/box/vod"
+control '{"cmd":"add_vod","group_id":800,"vod_id":"demo-weekly","name":"Weekly review recording","url":"'"$vod_base"'/demo-weekly.mp4","snapshot_url":"'"$vod_base"'/demo-weekly.jpg","seconds":754,"user_id":5000000101}'
+if [[ "$answer" != *'"ok":true'* ]]; then
+  echo "the stand-in did not keep the recording: $answer" >&2
+  exit 1
+fi
 
 # alice's saved login, with automatic login, and her e-mail detection on
 # for that inbox (her settings file in her user folder: the directory's
@@ -284,6 +348,13 @@ if ! grep -q "^cb Group.OnGroupReportAllEnd" "$work/bob.out"; then
   exit 1
 fi
 echo "bob is online (a headless palvo-driver)"
+# After its lists the program asks for its own record; bob's driver does the
+# same, so that his entries into the conference announce his nickname.
+echo "ImGetUserBaseInfo 5000000102" >&3
+for _ in $(seq 400); do
+  grep -q "^cb Im.OnImUserBaseInfoReport 20008 5000000102 " "$work/bob.out" 2>/dev/null && break
+  sleep 0.05
+done
 # bob sits in the demo conference "Weekly review 周会" (800).
 echo "ConfEnter 800" >&3
 for _ in $(seq 400); do
@@ -322,6 +393,10 @@ PALVO_GUI_PROBE="$probe" PALVO_SYNTHETIC_CAMERAS="alice camera" \
 palvo_pid=$!
 
 if [[ "$check" != 1 ]]; then
+  # bob shares a file in the demo crowd for alice to download.
+  mkdir -p "$work/bob-files"
+  printf 'Monday noodles, Tuesday dumplings.\n' >"$work/bob-files/Lunch menu.txt"
+  echo "FileTransUploadFile 3 600 \"<file id='demo-crowd-file-1' name='$work/bob-files/Lunch menu.txt'/>\"" >&3
   cat <<EOF
 
 Palvo is starting on display $DISPLAY and logs in as alice by itself.
@@ -372,6 +447,18 @@ What to look at:
     conference's files (upload one, download bob's); given the presenter
     role, the toolbar's "投票" shows the vote list, where she writes and
     starts a vote.
+  - in bob's chat window: the video button calls him and the headset button
+    starts a voice call (bob's headless client does not answer them); the
+    microphone button of the editor's tool bar records a voice message
+    from alice's microphone (a 1 kHz tone on SDL's disk driver), Send
+    delivers it to bob, whose client prints the file it received. Once she
+    has opened his window, bob calls her with his test-pattern camera: she
+    answers in the toast or in the window's video tab, his camera shows in
+    the large picture, and her hang-up puts the call's length in the prompt
+    bar;
+  - the crowd window of "Lunch club 午餐群": its shared-files button lists
+    "Lunch menu.txt", which bob uploaded; the row's Download button (or the
+    Menu key on the row) saves a copy where she chooses.
 bob is online; the directory has a dozen users in nested departments.
 End: the tray menu's "Exit", or Ctrl+C here (stops everything).
 EOF
@@ -385,6 +472,16 @@ EOF
     sleep 2
     echo "ChatSendTextMessage 4 800 0 demo-conf-text-1 \"$conf_chat_text\"" >&3
     echo "ConfApplyPermission 1" >&3
+  ) &
+  pids+=($!)
+  # Once alice has opened her chat window with bob, bob calls her.
+  (
+    for _ in $(seq 36000); do
+      grep -q '"ToUserID":5000000102' "$probe" 2>/dev/null && break
+      sleep 0.1
+    done
+    sleep 2
+    echo "VideoInviteChat demo-desktop-video-1 5000000101 \"5000000101:alice camera\"" >&3
   ) &
   pids+=($!)
   status=0
@@ -650,6 +747,22 @@ if ! python3 "$here/appshare-stages.py" closed "$probe" "$palvo_pid"; then
 fi
 echo "bob cancelled his request: the toast closed"
 
+stage remote-assistance-viewer
+# bob invites alice to watch his screen: he is the host.
+echo "AppShareInviteChat {demo-share-2} 5000000101 5000000102 0" >&3
+rm -f "$shots/remote-assistance-viewer.png"
+if ! python3 "$here/appshare-stages.py" viewer "$probe" "$palvo_pid" "$shots/remote-assistance-viewer.png" "Bobby"; then
+  echo "alice's chat window did not show bob's screen" >&2
+  exit 1
+fi
+echo "screenshot: $shots/remote-assistance-viewer.png (bob's real screen in alice's chat window)"
+echo "AppShareCloseChat {demo-share-2}" >&3
+if ! python3 "$here/appshare-stages.py" ended "$probe" "$palvo_pid"; then
+  echo "alice's chat window kept the view after bob ended the session" >&2
+  exit 1
+fi
+echo "bob ended the session: alice's view closed"
+
 stage chat
 rm -f "$shots/chat.png"
 if ! python3 "$here/open-chat.py" "$probe" "$palvo_pid" "$shots/chat.png" "Welcome to the Palvo demo!"; then
@@ -701,6 +814,120 @@ fi
 echo "alice's copy ${received#"$XDG_DATA_HOME/Palvo/"} equals bob's file"
 echo "screenshot: $shots/file.png (bob's file received in alice's chat window)"
 
+stage video-call
+# bob calls alice with his test-pattern camera once her chat window with him
+# is closed; she accepts in the toast, the call runs in her chat window with
+# his camera, and her hang-up puts the call's duration in the prompt bar.
+rm -f "$shots/video-call.png"
+python3 "$here/file-stages.py" front "$probe" "$palvo_pid" || exit 1
+# The invitation names the camera bob wants to see; his own default camera goes to her.
+echo "VideoInviteChat demo-video-2 5000000101 \"5000000101:alice camera\"" >&3
+if ! python3 "$here/chat-sessions.py" video-call "$probe" "$palvo_pid" "$shots/video-call.png" "Bobby"; then
+  echo "alice could not answer bob's video call with his camera on screen" >&2
+  exit 1
+fi
+echo "screenshot: $shots/video-call.png (the running call's tab in alice's chat window, bob's camera on screen)"
+if ! python3 "$here/chat-sessions.py" hang-up "$probe" "$palvo_pid"; then
+  echo "alice's hang-up did not end the call with its duration" >&2
+  exit 1
+fi
+closed=0
+for _ in $(seq 200); do
+  grep -q '^cb Video.OnVideoChatClosed 20507 "demo-video-2" 5000000101' "$work/bob.out" && closed=1 && break
+  sleep 0.1
+done
+# The call ran at bob's too, before it closed.
+if [[ "$closed" != 1 ]] || ! grep -q '^cb Video.OnVideoChating 20506 "demo-video-2" 5000000101' "$work/bob.out"; then
+  echo "bob's client did not hear the call run and alice hang up:" >&2
+  cat "$work/bob.out" >&2
+  exit 1
+fi
+echo "bob received: $(grep -m1 '^cb Video.OnVideoChatClosed 20507 "demo-video-2"' "$work/bob.out")"
+
+stage voice-message
+# alice records two seconds from her microphone (the 1 kHz tone) in her
+# chat window with bob and sends them; bob's client prints the voice file it
+# received, and ffprobe reads its format.
+rm -f "$shots/voice-message.png"
+if ! python3 "$here/chat-sessions.py" voice-message "$probe" "$palvo_pid" "$shots/voice-message.png" 2; then
+  echo "alice could not record and send a voice message" >&2
+  exit 1
+fi
+voice_line=""
+for _ in $(seq 300); do
+  voice_line="$(grep -m1 '^cb Chat.OnChatRecvBinaryMessage 20602 0 0 5000000101 5000000102 ' "$work/bob.out" |
+    grep -v "$lake_guid" || true)"
+  [[ -n "$voice_line" ]] && break
+  sleep 0.1
+done
+voice_file="${voice_line##* }"
+voice_file="${voice_file%\"}"
+voice_file="${voice_file#\"}"
+voice_format="$(ffprobe -v error -show_entries format=format_name -of default=nw=1:nk=1 "$voice_file" 2>/dev/null || true)"
+if [[ -z "$voice_line" || "$voice_format" != mp3 ]]; then
+  echo "bob's client did not receive alice's voice message as an mp3 (${voice_line:-nothing}; format '${voice_format}')" >&2
+  tail -20 "$work/bob.out" >&2
+  exit 1
+fi
+echo "bob received: $voice_line"
+echo "ffprobe reads bob's copy as: $voice_format"
+echo "screenshot: $shots/voice-message.png (alice's chat window with her voice message sent)"
+
+stage remote-assistance
+# bob asks to control alice's computer once her chat window with him is
+# closed; she accepts in the toast, her chat window shows the running
+# remote assistance, bob's client views her screen and sends a click on her
+# main window's organisation tab, which her desktop replays.
+rm -f "$shots/remote-assistance.png" "$shots/remote-assistance-click.png"
+python3 "$here/file-stages.py" front "$probe" "$palvo_pid" || exit 1
+echo "AppShareInviteChat {demo-share-2} 5000000101 5000000101 0" >&3
+if ! python3 "$here/chat-sessions.py" assist-accept "$probe" "$palvo_pid" "$shots/remote-assistance.png" "Bobby"; then
+  echo "alice could not accept bob's request to control her computer" >&2
+  exit 1
+fi
+echo "screenshot: $shots/remote-assistance.png (the remote-assistance tab in alice's chat window)"
+screen_device="5000000101:screencapture"
+assisted=0
+for _ in $(seq 300); do
+  grep -q "^cb AppShare.OnAppShareCreated 21028 0 0 5000000101 \"$screen_device\"" "$work/bob.out" && assisted=1 && break
+  sleep 0.1
+done
+if [[ "$assisted" != 1 ]]; then
+  echo "bob's client did not hear of alice's shared screen:" >&2
+  tail -20 "$work/bob.out" >&2
+  exit 1
+fi
+windows_before="$(grep -c "^cb Video.OnVideoWindowSet 20508 " "$work/bob.out" || true)"
+echo "view 31" >&3
+echo "VideoOpenDevice 1 0 0 5000000101 \"$screen_device\" 31" >&3
+viewing=0
+for _ in $(seq 300); do
+  (($(grep -c "^cb Video.OnVideoWindowSet 20508 " "$work/bob.out" || true) > windows_before)) && viewing=1 && break
+  sleep 0.1
+done
+if [[ "$viewing" != 1 ]]; then
+  echo "bob's client could not view alice's screen:" >&2
+  tail -20 "$work/bob.out" >&2
+  exit 1
+fi
+echo "bob's client views alice's screen"
+read -r tab_x tab_y < <(python3 "$here/chat-sessions.py" assist-target "$probe" "$palvo_pid") || true
+if [[ -z "${tab_x:-}" || -z "${tab_y:-}" ]]; then
+  echo "alice's main window shows no organisation tab" >&2
+  exit 1
+fi
+# A left button down and up at the tab, in the shared picture's pixels.
+click_at=$(((tab_y << 16) | tab_x))
+for msg in 513 514; do
+  echo "AppShareSendControlData \"$screen_device\" \"<TFadexAppShareControlData Msg='$msg' WParam='1' LParam='$click_at'/>\"" >&3
+done
+if ! python3 "$here/chat-sessions.py" assist-switched "$probe" "$palvo_pid" "$shots/remote-assistance-click.png"; then
+  echo "bob's click at ($tab_x, $tab_y) did not choose alice's organisation tab" >&2
+  exit 1
+fi
+echo "screenshot: $shots/remote-assistance-click.png (alice's main window on its organisation tab, chosen by bob's click)"
+echo "AppShareCloseChat {demo-share-2}" >&3
+
 stage crowd
 rm -f "$shots/crowd.png"
 crowd_text="Noodles at noon? 中午吃面?"
@@ -714,6 +941,32 @@ if ! python3 "$here/open-crowd.py" text "$probe" "$palvo_pid" 600 "$crowd_text" 
   exit 1
 fi
 echo "screenshot: $shots/crowd.png (alice's window for the crowd Lunch club 午餐群 with its members and bob's text)"
+
+stage crowd-share
+# bob uploads a file into the crowd's shared files; in alice's crowd window
+# the shared-files tab lists it, she downloads it through the save dialog
+# and her copy equals his.
+printf 'Monday noodles, Tuesday dumplings.\n' >"$work/bob-files/Lunch menu.txt"
+rm -f "$shots/crowd-share.png" "$work/Lunch menu.txt"
+echo "FileTransUploadFile 3 600 \"<file id='demo-crowd-file-1' name='$work/bob-files/Lunch menu.txt'/>\"" >&3
+uploaded=0
+for _ in $(seq 300); do
+  grep -q "^cb FileTrans.OnGroupFileAdded 21018 3 600 .*id='demo-crowd-file-1'" "$work/bob.out" && uploaded=1 && break
+  sleep 0.1
+done
+if [[ "$uploaded" != 1 ]]; then
+  echo "bob's upload into the crowd's shared files did not arrive:" >&2
+  tail -20 "$work/bob.out" >&2
+  exit 1
+fi
+echo "bob uploaded \"Lunch menu.txt\" into the crowd's shared files"
+if ! python3 "$here/chat-sessions.py" crowd-share "$probe" "$palvo_pid" "$shots/crowd-share.png" 600 \
+  "Lunch menu.txt" "$work/Lunch menu.txt" "$work/bob-files/Lunch menu.txt"; then
+  echo "alice could not download bob's shared file from the crowd window" >&2
+  exit 1
+fi
+echo "alice's download equals bob's shared file"
+echo "screenshot: $shots/crowd-share.png (the crowd window's shared files, bob's file downloaded)"
 stage filecab-own
 # alice's cabinet window stays open for the later stages.
 printf 'Q1 summary: revenue up, costs flat.\n' >"$work/q1-summary.txt"
@@ -808,7 +1061,7 @@ for _ in $(seq 400); do
   [[ $(grep -c "^cb Conf.OnConfEnter 20101 800 " "$work/bob.out" || true) -gt "$enters" ]] && break
   sleep 0.05
 done
-if ! python3 "$here/conference-members.py" "$probe" "$palvo_pid" "$shots/conference-members.png" "Bob" "bob camera"; then
+if ! python3 "$here/conference-members.py" "$probe" "$palvo_pid" "$shots/conference-members.png" "Bobby(Bob Wang)" "bob camera"; then
   echo "alice's member list did not open bob's camera" >&2
   exit 1
 fi
@@ -821,6 +1074,41 @@ if ! python3 "$here/conference-tiles.py" "$probe" "$palvo_pid" "$shots/conferenc
   exit 1
 fi
 echo "screenshot: $shots/conference-tiles.png (alice's conference window in the video-tile layout)"
+
+stage conference-mixer
+# alice, the chair, creates a mixed video of layout 4 from her chair menu
+# with the keyboard and puts bob's camera into its first panel through the
+# picker; the stand-in's mixer role forwards the mixed picture. Then she
+# switches content synchronisation on and bob's client prints the
+# synchronised list it receives (20109); she switches it off again for the
+# stages after this one.
+rm -f "$shots/conference-mixer.png"
+mixer_wait() {
+  for _ in $(seq 600); do
+    grep -q -- "$2" "$work/bob.out" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "$1 did not reach bob's client:" >&2
+  tail -20 "$work/bob.out" >&2
+  exit 1
+}
+if ! python3 "$here/conference-mixer.py" mix "$probe" "$palvo_pid" "$shots/conference-mixer.png" "Bob" "bob camera"; then
+  echo "alice's mixed video did not show bob's camera in its first panel" >&2
+  exit 1
+fi
+mixer_wait "the mixed video" "^cb VideoMixer.OnVideoMixerCreated 21601 "
+mixer_wait "bob's camera in the mixed video" "^cb VideoMixer.OnVideoMixerDeviceAdded 21603 .* 5000000102 "
+if ! python3 "$here/conference-mixer.py" sync "$probe" "$palvo_pid"; then
+  echo "alice could not switch content synchronisation on" >&2
+  exit 1
+fi
+mixer_wait "the synchronised videos" "^cb Conf.OnConfSyncVideoOpened 20109 "
+echo "bob follows alice's synchronisation: $(grep -m1 "^cb Conf.OnConfSyncVideoOpened 20109 " "$work/bob.out" | cut -c1-160)"
+if ! python3 "$here/conference-mixer.py" sync "$probe" "$palvo_pid"; then
+  echo "alice could not switch content synchronisation off" >&2
+  exit 1
+fi
+echo "screenshot: $shots/conference-mixer.png (the mixed video with bob's camera on its first panel)"
 
 stage conf-share
 # The chair makes alice the presenter; from her conference toolbar she
@@ -937,6 +1225,43 @@ fi
 echo "bob received alice's stroke: $(grep -m1 "^cb WBoard.fnOnWBoardDataAppend 20202 \"$board\"" "$work/bob.out" | cut -c1-90)"
 echo "screenshot: $shots/whiteboard.png (bob's whiteboard in alice's conference window with both strokes)"
 
+stage presentation
+# bob's driver shares a 3-slide presentation (the document fixtures' own,
+# converted on his side by LibreOffice); alice's document area shows its
+# thumbnails, then plays it live in the view (tests/demo/presentation.py).
+rm -f "$shots/presentation.png"
+"$bin/palvo-doc-fixture" pptx "$work/plan.pptx" 3
+echo "WBoardCreateDocShare 4 800 $work/plan.pptx true" >&3
+show=""
+for _ in $(seq 400); do
+  show="$(grep -m1 "^cb WBoard.OnWBoardDocShareCreated 21024 4 800 " "$work/bob.out" 2>/dev/null | awk '{print $6}' | tr -d '"' || true)"
+  [[ -n "$show" ]] && break
+  sleep 0.05
+done
+if [[ -z "$show" ]]; then
+  echo "bob's presentation was not shared within 20 s:" >&2
+  grep "^cb WBoard" "$work/bob.out" | cut -c1-200 >&2 || true
+  exit 1
+fi
+for _ in $(seq 1200); do
+  grep -q "^cb WBoard.fnOnWBoardPrintEnd 20212 \"$show\" " "$work/bob.out" 2>/dev/null && break
+  sleep 0.1
+done
+if ! grep -q "^cb WBoard.fnOnWBoardPrintEnd 20212 \"$show\" 0" "$work/bob.out"; then
+  echo "bob's presentation was not converted within 120 s:" >&2
+  grep "^cb WBoard" "$work/bob.out" | cut -c1-200 >&2 || true
+  exit 1
+fi
+if ! played="$(python3 "$here/presentation.py" "$probe" "$palvo_pid" "$shots/presentation.png" "$show")"; then
+  echo "alice's document area did not show bob's presentation" >&2
+  exit 1
+fi
+if [[ "$played" == live ]]; then
+  echo "screenshot: $shots/presentation.png (bob's presentation playing live in alice's conference window)"
+else
+  echo "screenshot: $shots/presentation.png (bob's presentation as its page pictures: the viewer did not start)"
+fi
+
 stage conference-record-settings
 rm -f "$shots/conference-record-settings.png"
 if ! python3 "$here/conference-tools.py" record-settings "$probe" "$palvo_pid" "$shots/conference-record-settings.png"; then
@@ -961,6 +1286,15 @@ if [[ "$answer" != *'"kind":"sip_call"'*'"uri":"13900001234"'* || "$answer" != *
 fi
 echo "the conference service took the call to 13900001234 and its hang-up"
 echo "screenshot: $shots/conference-sip-call.png (the call-out window with the call ringing)"
+
+stage vod-manager
+rm -f "$shots/vod-manager.png"
+if ! python3 "$here/conference-tools.py" vod-manager "$probe" "$palvo_pid" "$shots/vod-manager.png" \
+  "Weekly review recording"; then
+  echo "alice's VOD manager did not list the recording with its snapshot" >&2
+  exit 1
+fi
+echo "screenshot: $shots/vod-manager.png (the VOD manager with the demo conference's recording)"
 
 stage conference-files
 # bob uploads the agenda into the conference (the demo's nginx serves the

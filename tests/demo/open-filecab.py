@@ -20,7 +20,6 @@ import importlib.util
 import os
 import subprocess
 import sys
-import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 spec = importlib.util.spec_from_file_location("videosettings", os.path.join(here, "open-video-settings.py"))
@@ -46,50 +45,12 @@ def prop(s, name):
     return form(CAB)(s).get("properties", {}).get(name)
 
 
-# The wait after each key on the file dialog.
-RETURN_WAIT_S = 5
-
-
-def closed_within(path, test, seconds):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if test(steps.probe(path)):
-            return True
-        time.sleep(0.1)
-    return False
-
-
-def completion_shown(snapshot):
-    """The file name box's completion list, a pop-up list of its own."""
-    return any(w.get("class") == "QListView" for w in steps.windows(snapshot))
-
-
 def upload_file(path, pid, upload):
     """Ctrl+U in the cabinet window, the file's path typed into the dialog;
     waits until the list shows the file."""
     steps.activate(path, pid, CAB)
     steps.key("ctrl+u")
-    steps.wait_for(path, lambda s: steps.window(s, "QFileDialog") is not None, "the file dialog")
-    steps.activate(path, pid, "QFileDialog")
-    steps.xdotool("type", "--delay", "10", upload)
-    # The name box's completion list may come up before or after Return (on
-    # a busy machine it shows late), and then takes the key: Escape closes
-    # the list alone, and Return is pressed again once it is gone.
-    deadline = time.monotonic() + steps.PATIENCE_S
-    while time.monotonic() < deadline:
-        snapshot = steps.probe(path)
-        if steps.window(snapshot, "QFileDialog") is None:
-            break
-        if completion_shown(snapshot):
-            steps.key("Escape")
-            closed_within(path, lambda s: not completion_shown(s), RETURN_WAIT_S)
-            continue
-        steps.key("Return")
-        if closed_within(path, lambda s: steps.window(s, "QFileDialog") is None, RETURN_WAIT_S):
-            break
-        steps.activate(path, pid, "QFileDialog")
-    else:
-        steps.fail("the file dialog did not take the file name")
+    steps.answer_file_dialog(path, pid, upload)
     name = os.path.basename(upload)
     steps.wait_for(path, lambda s: name in (prop(s, "ShownNames") or []), "the uploaded " + name)
 

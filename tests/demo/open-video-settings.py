@@ -173,6 +173,109 @@ def press_until(path, press, state, test, what):
         fail(what + " was not reached with " + press)
 
 
+# The file dialog's name box, as the dialog names it.
+NAME_BOX = "fileNameEdit"
+
+
+def within(path, test, seconds):
+    """Whether a probe within that many seconds accepts test."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if test(probe(path)):
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def settled(path, test):
+    """Whether test holds before the program has written FRESH_PROBES probes
+    since the keys sent last (it has handled them by then: a busy program
+    writes its probes late too), or within PATIENCE_S."""
+    sequence = probe(path).get("sequence", 0)
+    return within(path, lambda s: test(s) or s.get("sequence", 0) >= sequence + FRESH_PROBES, PATIENCE_S) \
+        and test(probe(path))
+
+
+def completion_shown(snapshot):
+    """The file name box's completion list, a pop-up list of its own."""
+    return any(w.get("class") == "QListView" for w in windows(snapshot))
+
+
+def name_box_text(snapshot):
+    return (window(snapshot, "QFileDialog") or {}).get("edits", {}).get(NAME_BOX)
+
+
+def complaint(snapshot):
+    """A message box of the file dialog (it bears the dialog's title)."""
+    dialog = window(snapshot, "QFileDialog")
+    return dialog is not None and any(w.get("class") == "QMessageBox" and w.get("title") == dialog.get("title")
+                                      for w in windows(snapshot))
+
+
+def click_name_box(path, pid):
+    """A click at the name box's right end: gives it the focus, and closes a
+    completion list over the dialog without the risk of an Escape, which
+    cancels the dialog once the list has gone."""
+    w = window(probe(path), "QFileDialog")
+    wid = x_window(pid, w) if w else None
+    rect = (w or {}).get("rects", {}).get(NAME_BOX)
+    if wid and rect:
+        xdotool("mousemove", "--window", wid, str(rect[0] + rect[2] - 8), str(rect[1] + rect[3] // 2), "click", "1")
+
+
+def answer_file_dialog(path, pid, text):
+    """Types the path into the shown file dialog's name box and takes it
+    with Return. Each key waits for the state it needs on the probe: the
+    dialog active with the focus in its name box before typing (a key typed
+    earlier is lost, and the late directory listing rewrites a name box
+    without the focus), the box holding the whole path before Return (else
+    typed again), and no completion list up (on a busy machine it comes up
+    late, even after Return, and takes the key)."""
+    wait_for(path, lambda s: window(s, "QFileDialog") is not None, "the file dialog")
+    activate(path, pid, "QFileDialog")
+    deadline = time.monotonic() + 3 * PATIENCE_S
+    # What it took, printed for a reader of the demo's log.
+    done = {"typed": 0, "focused": 0, "lists closed": 0, "complaints": 0, "Returns": 0}
+    while time.monotonic() < deadline:
+        snapshot = probe(path)
+        dialog = window(snapshot, "QFileDialog")
+        if dialog is None:
+            print("file dialog took %s: %s" % (text, ", ".join("%s %d" % item for item in done.items())))
+            return
+        if complaint(snapshot):
+            done["complaints"] += 1
+            # The dialog's complaint about a name (a file not there): the
+            # path is typed again once it is answered.
+            key("Return")
+            settled(path, lambda s: not complaint(s))
+        elif completion_shown(snapshot):
+            done["lists closed"] += 1
+            click_name_box(path, pid)
+            settled(path, lambda s: not completion_shown(s))
+        elif not dialog.get("active") or dialog.get("focus") != NAME_BOX:
+            done["focused"] += 1
+            activate(path, pid, "QFileDialog")
+            click_name_box(path, pid)
+            settled(path, lambda s: (window(s, "QFileDialog") or {}).get("focus") == NAME_BOX)
+        elif name_box_text(snapshot) != text:
+            # A name the dialog proposes, or a path typed in part, is replaced.
+            done["typed"] += 1
+            key("ctrl+a")
+            xdotool("type", "--delay", "10", text)
+            settled(path, lambda s: name_box_text(s) == text)
+        else:
+            done["Returns"] += 1
+            key("Return")
+            # A completion list that came up late takes the key and goes at
+            # once, often between two probes: the box unchanged a few probes
+            # on, Return is pressed again.
+            settled(path, lambda s: window(s, "QFileDialog") is None or completion_shown(s) or complaint(s))
+    snapshot = probe(path)
+    fail("the file dialog did not take %s (its name box holds %r, focus on %s, completion list %s)"
+         % (text, name_box_text(snapshot), (window(snapshot, "QFileDialog") or {}).get("focus"),
+            "up" if completion_shown(snapshot) else "down"))
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)

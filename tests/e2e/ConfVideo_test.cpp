@@ -71,14 +71,7 @@ class ConfVideo : public e2e::ImClients {
   // a new view; the view's render surface, empty when none came.
   static std::string Open(DriverProcess& driver, int videoType, const std::string& owner,
                           const std::string& device, int view) {
-    const int before = e2e::ImClients::Count(driver, "cb Video.OnVideoWindowSet 20508 ");
-    driver.Command("view " + std::to_string(view));
-    driver.Command("VideoOpenDevice 4 " + std::string(kConference) + " " + std::to_string(videoType) + " " +
-                   owner + " \"" + device + "\" " + std::to_string(view));
-    const auto set = driver.WaitNth("cb Video.OnVideoWindowSet 20508 ", before);
-    if (!set) return {};
-    const auto fields = Fields(*set);
-    return fields.size() == 6 ? fields[5] : std::string();
+    return e2e::OpenConfVideo(driver, kConference, videoType, owner, device, view);
   }
   static void Close(DriverProcess& driver, int videoType, const std::string& owner, const std::string& device,
                     int view) {
@@ -86,25 +79,18 @@ class ConfVideo : public e2e::ImClients {
                    owner + " \"" + device + "\" " + std::to_string(view));
   }
   // What the surface shows once pred accepts it; nothing after the wait.
-  std::optional<Stamp> Until(DriverProcess& driver, const std::string& surface,
-                             const std::function<bool(const Stamp&)>& pred) {
-    int& asked = m_asked[&driver];
-    const auto deadline = std::chrono::steady_clock::now() + DriverProcess::kPatience;
-    while (std::chrono::steady_clock::now() < deadline) {
-      driver.Command("surface " + surface);
-      const auto line = driver.WaitNth("surface ", asked++);
-      if (!line) return std::nullopt;
-      const auto fields = Fields(*line);
-      Stamp stamp;
+  static std::optional<Stamp> Until(DriverProcess& driver, const std::string& surface,
+                                    const std::function<bool(const Stamp&)>& pred) {
+    Stamp stamp;
+    const auto shown = e2e::SurfaceUntil(driver, surface, [&](const std::vector<std::string>& fields) {
+      stamp = Stamp{};
       if (fields.size() == 7 && fields[5] != "-") {
         stamp.counter = std::stoll(fields[5]);
         stamp.tag = std::stoll(fields[6]);
       }
-      if (pred(stamp)) return stamp;
-      // A picture comes every 67 ms: ask again a little later.
-      driver.Command("sleep 20");
-    }
-    return std::nullopt;
+      return pred(stamp);
+    });
+    return shown ? std::optional<Stamp>(stamp) : std::nullopt;
   }
   // The surface shows the camera's stamp counting up.
   bool Advancing(DriverProcess& driver, const std::string& surface, const std::string& camera) {
@@ -131,8 +117,6 @@ class ConfVideo : public e2e::ImClients {
       return Relayed(mediaId, 1) == senders && Relayed(mediaId, 2) == receivers;
     });
   }
-
-  std::map<DriverProcess*, int> m_asked;
 };
 
 TEST_F(ConfVideo, MembersViewACameraThatRunsWhileAnybodyViewsIt) {
@@ -291,6 +275,13 @@ class ConfRecording : public ConfVideo {
                       std::to_string(record["user_id"].Int()));
     return out;
   }
+  // The VOD records once the stand-in holds any: the database's record and
+  // the channel's notice to the others travel on different connections.
+  std::vector<std::string> StoredVods() {
+    std::vector<std::string> vods;
+    server.WaitConnections("db", [&](const auto&) { return !(vods = Vods()).empty(); });
+    return vods;
+  }
   // The codec names of a media file's streams, as ffprobe reads them.
   static std::set<std::string> Codecs(const std::string& file) {
     std::set<std::string> codecs;
@@ -355,7 +346,7 @@ TEST_F(ConfRecording, TheChairRecordsAndTheVodReachesTheOthersWithItsSnapshot) {
   ASSERT_TRUE(added) << bob->Transcript();
   EXPECT_NE(added->find("vod"), std::string::npos) << *added;
   EXPECT_NE(added->find("r1"), std::string::npos) << *added;
-  EXPECT_EQ(Vods(), std::vector<std::string>{"add r1 " + kAliceId});
+  EXPECT_EQ(StoredVods(), std::vector<std::string>{"add r1 " + kAliceId});
   rtmp.Stop();
   EXPECT_EQ(Codecs(recorded), (std::set<std::string>{"h264", "aac"})) << recorded;
 

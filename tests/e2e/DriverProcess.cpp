@@ -168,4 +168,39 @@ std::vector<std::string> Fields(const std::string& line) {
   return fields;
 }
 
+std::string OpenConfVideo(DriverProcess& driver, const std::string& conference, int videoType,
+                          const std::string& owner, const std::string& device, int view) {
+  const std::string prefix = "cb Video.OnVideoWindowSet 20508 ";
+  const auto& lines = driver.Lines();
+  const int before = static_cast<int>(std::count_if(
+      lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+  driver.Command("view " + std::to_string(view));
+  driver.Command("VideoOpenDevice 4 " + conference + " " + std::to_string(videoType) + " " + owner + " \"" +
+                 device + "\" " + std::to_string(view));
+  const auto set = driver.WaitNth(prefix, before);
+  if (!set) return {};
+  const std::vector<std::string> fields = Fields(*set);
+  return fields.size() == 6 ? fields[5] : std::string();
+}
+
+std::optional<std::vector<std::string>> SurfaceUntil(
+    DriverProcess& driver, const std::string& surface,
+    const std::function<bool(const std::vector<std::string>&)>& pred) {
+  // The driver answers with the id in decimal, whichever way it was asked.
+  const std::string answer = "surface " + std::to_string(std::stoull(surface, nullptr, 0)) + " ";
+  const auto deadline = std::chrono::steady_clock::now() + DriverProcess::kPatience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto& lines = driver.Lines();
+    const int asked = static_cast<int>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(answer, 0) == 0; }));
+    driver.Command("surface " + surface);
+    const auto line = driver.WaitNth(answer, asked);
+    if (!line) return std::nullopt;
+    std::vector<std::string> fields = Fields(*line);
+    if (pred(fields)) return fields;
+    driver.Command("sleep 20");
+  }
+  return std::nullopt;
+}
+
 }  // namespace e2e

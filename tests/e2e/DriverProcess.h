@@ -69,4 +69,16 @@ class DriverProcess {
 // quotes and the driver's escapes taken off.
 std::vector<std::string> Fields(const std::string& line);
 
+// Opens a video of the conference (type 1, a member's device; 4, a mixed
+// video) in a new test view of the driver; the view's render surface, empty
+// when none came.
+std::string OpenConfVideo(DriverProcess& driver, const std::string& conference, int videoType,
+                          const std::string& owner, const std::string& device, int view);
+// The fields of the driver's "surface" line (the surface given in hex or
+// decimal) once pred accepts them, asked
+// again every 20 ms (a picture comes every 67 ms); nothing after the patience.
+std::optional<std::vector<std::string>> SurfaceUntil(
+    DriverProcess& driver, const std::string& surface,
+    const std::function<bool(const std::vector<std::string>&)>& pred);
+
 }  // namespace e2e

@@ -21,7 +21,14 @@
 // presenter she shares her
 // desktop, grants and withdraws bob's remote control and ends the share.
 // Bob's whiteboard shows on her canvas with his stroke, and the stroke she
-// drags there reaches him.
+// drags there reaches him. Bob's shared 3-page document shows in her
+// document tab with its three thumbnails at "1/3", and "2/3" once bob turns
+// it to page 2 for everybody.
+// As the chair she sets the recording's smoothness
+// and folder in the recording settings, where a local recording from the
+// title bar then lands, calls a number dialled on the call-out window's pad
+// into the conference, hides a ringing call-out and hangs it up, and in the
+// VOD manager plays her recording and deletes it.
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -34,81 +41,11 @@
 #include <thread>
 
 #include "ConfChannelWords.h"
-#include "GuiSession.h"
+#include "DocFixtures.h"
+#include "GuiConfSession.h"
 
 namespace e2e {
 namespace {
-
-const QString kWeekly = QStringLiteral("Weekly review 周会");
-const QString kDesign = QStringLiteral("Design review");
-
-class ConfTab : public GuiSession {
- protected:
-  // The conference's sound comes with its entry.
-  std::vector<std::string> ServerRoles() const override {
-    std::vector<std::string> roles = GuiSession::ServerRoles();
-    roles.push_back("audio");
-    return roles;
-  }
-  static QJsonObject ConfWindow(const QJsonObject& probe) {
-    return Window(probe, QStringLiteral("TConfMainForm"));
-  }
-  static QJsonValue ConfProperty(const QJsonObject& probe, const char* name) {
-    return ConfWindow(probe)[QStringLiteral("properties")][QLatin1String(name)];
-  }
-  // The chat frame's rows of both views ("PublicView: ...", "SysInfoView: ...").
-  static QStringList ChatRows(const QJsonObject& probe) {
-    for (const QJsonValue& list : ConfWindow(probe)[QStringLiteral("lists")].toArray()) {
-      const QJsonObject listed = list.toObject();
-      if (listed[QStringLiteral("class")].toString() != QLatin1String("TConfChatFrame")) continue;
-      QStringList rows;
-      for (const QJsonValue& row : listed[QStringLiteral("rows")].toArray()) rows << row.toString();
-      return rows;
-    }
-    return {};
-  }
-  static bool ChatShows(const QJsonObject& probe, const QString& view, const QString& text) {
-    for (const QString& row : ChatRows(probe))
-      if (row.startsWith(view + QStringLiteral(": ")) && row.contains(text)) return true;
-    return false;
-  }
-  // Enters the conference from its row's menu and answers the no-disturb question.
-  bool EnterFromTheTab(QJsonObject& probe, standin::ChildProcess& palvo, const QString& subject) {
-    if (!RightClickRow(probe, subject, palvo.Pid())) return false;
-    if (!HighlightMenuEntry(probe, QStringLiteral("ppConfList"), QStringLiteral("acEnterConf"))) return false;
-    if (!m_x.Key({"Return"})) return false;
-    probe = WaitProbe([](const QJsonObject& p) {
-      return ConfProperty(p, "ConfID").toInteger() == 800 &&
-             !Window(p, QStringLiteral("TConfConfirmNoDisturbForm")).isEmpty();
-    });
-    const QJsonObject question = Window(probe, QStringLiteral("TConfConfirmNoDisturbForm"));
-    if (question.isEmpty() ||
-        !ActivateWindow(XWindowOf(question, palvo.Pid()), QStringLiteral("TConfConfirmNoDisturbForm")))
-      return false;
-    if (!m_x.Key({"Return"})) return false;
-    probe = WaitProbe([](const QJsonObject& p) {
-      return Window(p, QStringLiteral("TConfConfirmNoDisturbForm")).isEmpty();
-    });
-    return Window(probe, QStringLiteral("TConfConfirmNoDisturbForm")).isEmpty();
-  }
-  static QStringList ConfRows(const QJsonObject& probe) {
-    return MainListRows(probe, QStringLiteral("IMConfListBox"));
-  }
-  // Right-clicks the middle of the row that shows the subject (rows of the
-  // small-avatar layout, as the tab starts).
-  bool RightClickRow(const QJsonObject& probe, const QString& subject, pid_t pid) const {
-    const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
-    const QJsonArray rect = main[QStringLiteral("rects")][QStringLiteral("IMConfListBox")].toArray();
-    const int row = static_cast<int>(ConfRows(probe).indexOf(subject));
-    const std::string id = XWindowOf(main, pid);
-    if (rect.size() != 4 || id.empty() || row < 0) return false;
-    const int height = rect[3].toInt() / std::max(1, static_cast<int>(ConfRows(probe).size()));
-    const int rowHeight = std::min(height, 30);
-    return m_x.Xdotool({"mousemove", "--sync", "--window", id, std::to_string(rect[0].toInt() + 60),
-                        std::to_string(rect[1].toInt() + row * rowHeight + rowHeight / 2)}) &&
-           m_x.Xdotool({"click", "3"});
-  }
-};
 
 TEST_F(ConfTab, ListsEntersAndDeletesAlicesConferences) {
   DriverProcess bob("bob");
@@ -272,52 +209,6 @@ TEST_F(ConfTab, ConferenceChatBetweenBobAndAliceAndBobsRequest) {
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
-// Bob's camera comes through the stand-in's video relay.
-class ConfMembers : public ConfTab {
- protected:
-  std::vector<std::string> ServerRoles() const override {
-    std::vector<std::string> roles = ConfTab::ServerRoles();
-    roles.push_back("video");
-    return roles;
-  }
-  // The member list's rows ("<name>  <device>...").
-  static QStringList MemberRows(const QJsonObject& probe) {
-    for (const QJsonValue& list : ConfWindow(probe)[QStringLiteral("lists")].toArray()) {
-      const QJsonObject listed = list.toObject();
-      if (listed[QStringLiteral("objectName")].toString() != QLatin1String("ConfUserListBox")) continue;
-      QStringList rows;
-      for (const QJsonValue& row : listed[QStringLiteral("rows")].toArray()) rows << row.toString();
-      return rows;
-    }
-    return {};
-  }
-  static bool HasCell(const QJsonObject& probe) {
-    for (const QJsonValue& child : ConfWindow(probe)[QStringLiteral("children")].toArray())
-      if (child.toString().startsWith(QStringLiteral("TConfVideoFrame"))) return true;
-    return false;
-  }
-  // What the cell of the user's device shows: "video", "picture" (each
-  // {width, height}) and "frames" ({painted, 0}); empty without that cell.
-  static std::map<QString, std::pair<int, int>> Cell(const QJsonObject& probe, qint64 user) {
-    for (const QJsonValue& list : ConfWindow(probe)[QStringLiteral("lists")].toArray()) {
-      if (list[QStringLiteral("class")].toString() != QLatin1String("TConfVideoFrame")) continue;
-      std::map<QString, std::pair<int, int>> shown;
-      bool mine = false;
-      for (const QJsonValue& row : list[QStringLiteral("rows")].toArray()) {
-        const QString key = row.toString().section(QLatin1Char(' '), 0, 0);
-        const QString value = row.toString().section(QLatin1Char(' '), 1);
-        if (key == QLatin1String("user")) mine = value.toLongLong() == user;
-        if (key == QLatin1String("frames")) shown[key] = {value.toInt(), 0};
-        if (key == QLatin1String("video") || key == QLatin1String("picture"))
-          shown[key] = {value.section(QLatin1Char('x'), 0, 0).toInt(),
-                        value.section(QLatin1Char('x'), 1).toInt()};
-      }
-      if (mine) return shown;
-    }
-    return {};
-  }
-};
-
 TEST_F(ConfMembers, AliceSeesBobGrantsHimThePresenterRoleAndOpensHisCamera) {
   QJsonObject probe;
   standin::ChildProcess& palvo = StartAlice(probe);
@@ -329,27 +220,21 @@ TEST_F(ConfMembers, AliceSeesBobGrantsHimThePresenterRoleAndOpensHisCamera) {
 
   // Bob comes in after her, with his test-pattern camera: his entry and his
   // cameras reach her on the conference's channel.
-  setenv("PALVO_SYNTHETIC_CAMERAS", "Bob camera", 1);
-  DriverProcess bob("bob");
-  unsetenv("PALVO_SYNTHETIC_CAMERAS");
-  ASSERT_TRUE(bob.Started()) << bob.Transcript();
-  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
-  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
-  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
-  bob.Command("ConfEnter 800");
-  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfEnter 20101 800 ")) << bob.Transcript();
+  std::unique_ptr<DriverProcess> bob = BobInConference();
+  ASSERT_FALSE(HasFailure()) << bob->Transcript();
 
   // Her list: herself, the chair, and bob with his camera.
   const auto listed = [](const QJsonObject& p) {
     const QStringList rows = MemberRows(p);
     return rows.size() == 2 && rows.at(0).startsWith(QStringLiteral("Alice")) &&
-           rows.at(1).startsWith(QStringLiteral("Bob")) && rows.at(1).contains(QStringLiteral("Bob camera"));
+           rows.at(1).startsWith(QStringLiteral("Bobby(Bob Wang)")) &&
+           rows.at(1).contains(QStringLiteral("Bob camera"));
   };
   probe = WaitProbe(listed);
   ASSERT_TRUE(listed(probe)) << Text(probe);
 
   // Bob applies; with the keyboard she grants it from his row's menu.
-  bob.Command("ConfApplyPermission 1");
+  bob->Command("ConfApplyPermission 1");
   probe = WaitProbe([](const QJsonObject& p) {
     for (const QString& row : ChatRows(p))
       if (row.startsWith(QStringLiteral("SysInfoView: ")) && row.contains(QStringLiteral("Bob"))) return true;
@@ -370,7 +255,7 @@ TEST_F(ConfMembers, AliceSeesBobGrantsHimThePresenterRoleAndOpensHisCamera) {
   ASSERT_TRUE(HighlightMenuEntry(probe, QStringLiteral("ppChair"), QStringLiteral("acChairGrantUserControl")))
       << Text(probe);
   ASSERT_TRUE(m_x.Key({"Return"}));
-  EXPECT_TRUE(bob.WaitPrefix("cb Conf.OnConfPermissionGranted 20107 5000000102 1 3")) << bob.Transcript();
+  EXPECT_TRUE(bob->WaitPrefix("cb Conf.OnConfPermissionGranted 20107 5000000102 1 3")) << bob->Transcript();
 
   // A click on his camera line (the second line of the list, 24 pixels each):
   // his video opens in a cell of her window (the first one takes the huge
@@ -647,6 +532,101 @@ TEST_F(ConfWhiteboard, BobsBoardOnAlicesCanvasAndHerStrokeAtBob) {
     return BoardFrame(p, board)[QStringLiteral("properties")][QStringLiteral("MetaCount")].toInt() >= 2;
   });
   EXPECT_TRUE(Screenshot(id, "ConfMainForm-Whiteboard"));
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+// A document bob shares from his driver: converted once on his side (one
+// LibreOffice run), its pages uploaded to the stand-in's file store and
+// downloaded by her program from the nginx that serves it.
+class ConfDocument : public ConfWhiteboard {
+ protected:
+  void SetUp() override {
+    ConfWhiteboard::SetUp();
+    if (!standin::NginxProcess::Available()) GTEST_SKIP() << "nginx is not installed";
+    ASSERT_TRUE(ServeFileStore());
+  }
+  // Her view of the board once it shows as a document.
+  static QJsonObject DocumentFrame(const QJsonObject& probe, const QString& board) {
+    const QJsonObject view = BoardFrame(probe, board);
+    return view[QStringLiteral("properties")][QStringLiteral("IsDocument")].toBool() ? view : QJsonObject();
+  }
+  static QJsonValue DocumentProperty(const QJsonObject& probe, const QString& board, const char* name) {
+    return DocumentFrame(probe, board)[QStringLiteral("properties")][QLatin1String(name)];
+  }
+};
+
+TEST_F(ConfDocument, BobsDocumentShowsItsThumbnailsAndFollowsHisPage) {
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+  bob.Command("ConfEnter 800");
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfEnter 20101 800 ")) << bob.Transcript();
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfServerConnected 20118")) << bob.Transcript();
+
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  ASSERT_TRUE(
+      ClickChild(Window(probe, QStringLiteral("TIMMainForm")), QStringLiteral("btnConfTab"), palvo.Pid()));
+  probe = WaitProbe([](const QJsonObject& p) { return ConfRows(p).contains(kWeekly); });
+  ASSERT_TRUE(EnterFromTheTab(probe, palvo, kWeekly)) << Text(probe);
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfMemberEnter 20102 800 5000000101 ")) << bob.Transcript();
+
+  // Bob shares three pages; his conversion ends before she looks.
+  const std::filesystem::path document = std::filesystem::path(std::getenv("HOME")) / "plan.docx";
+  ASSERT_TRUE(palvo::docfixtures::WriteDocx(document.string(), 3));
+  bob.Command("WBoardCreateDocShare 4 800 " + document.string() + " true");
+  const auto created = bob.WaitPrefix("cb WBoard.OnWBoardDocShareCreated 21024 4 800 ");
+  ASSERT_TRUE(created) << bob.Transcript();
+  const std::vector<std::string> fields = Fields(*created);
+  ASSERT_GT(fields.size(), 5u) << *created;
+  const QString board = QString::fromStdString(fields[5]);
+  ASSERT_TRUE(
+      bob.WaitPrefix("cb WBoard.fnOnWBoardPrintEnd 20212 \"" + fields[5] + "\" 0", std::chrono::seconds(120)))
+      << bob.Transcript();
+
+  // Her tool bar's document button shows the document area at the first
+  // page, the three thumbnails with their pictures.
+  ASSERT_TRUE(ActivateWindow(XWindowOf(ConfWindow(probe), palvo.Pid()), QStringLiteral("TConfMainForm")));
+  ASSERT_TRUE(ClickChild(ConfWindow(probe), QStringLiteral("btnDocShare"), palvo.Pid())) << Text(probe);
+  const auto firstPage = [&](const QJsonObject& p) {
+    return DocumentProperty(p, board, "ThumbPictures").toInt() == 3 &&
+           DocumentProperty(p, board, "PageText").toString() == QLatin1String("1/3");
+  };
+  probe = WaitProbe(firstPage);
+  ASSERT_TRUE(firstPage(probe)) << Text(probe);
+  // Her page bar's button opens the thumbnail column: a row a page.
+  ASSERT_TRUE(ClickChild(ConfWindow(probe), QStringLiteral("btnPageList"), palvo.Pid())) << Text(probe);
+  const auto thumbnails = [](const QJsonObject& p) {
+    for (const QJsonValue& list : ConfWindow(p)[QStringLiteral("lists")].toArray())
+      if (list[QStringLiteral("class")].toString() == QLatin1String("TWBPageThumbListBox"))
+        return list[QStringLiteral("rows")].toArray() == QJsonArray{"1", "2", "3"};
+    return false;
+  };
+  probe = WaitProbe(thumbnails);
+  ASSERT_TRUE(thumbnails(probe)) << Text(probe);
+
+  // Choosing an area of her own she stopped following the host; made the
+  // presenter she follows again and tells the others her page.
+  const auto granted = m_server->Command({{"cmd", "grant_permission"},
+                                          {"conf_id", 800.0},
+                                          {"user_id", 5000000101.0},
+                                          {"type", 1.0},
+                                          {"status", 3.0}});
+  ASSERT_EQ(granted["sent"].Int(), 1) << granted["error"].Str();
+  ASSERT_TRUE(bob.WaitPrefix("cb WBoard.fnOnWBoardPageActive 20206 0 \"" + fields[5] + "\" 1 "))
+      << bob.Transcript();
+
+  // Bob turns to page 2 for everybody: she follows.
+  bob.Command("WBoardActivePage 5000000102 " + fields[5] + " 2 0 true");
+  const auto secondPage = [&](const QJsonObject& p) {
+    return DocumentProperty(p, board, "PageText").toString() == QLatin1String("2/3");
+  };
+  probe = WaitProbe(secondPage);
+  ASSERT_TRUE(secondPage(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot(XWindowOf(ConfWindow(probe), palvo.Pid()), "ConfMainForm-Document"));
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
@@ -1034,6 +1014,350 @@ TEST_F(ConfVotes, AliceAsPresenterRunsAVoteFromTheToolbarThatBobAnswers) {
   for (const std::string& question : questions)
     EXPECT_NE(answer[5].find("AnswerChar=\"A\" QuestionID=\"" + question + "\""), std::string::npos)
         << answer[5];
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+class ConfTools : public ConfTab {
+ protected:
+  void SetUp() override {
+    ConfTab::SetUp();
+    if (!standin::NginxProcess::Available()) GTEST_SKIP() << "nginx is not installed";
+    ASSERT_TRUE(ServeFileStore());
+  }
+  std::vector<std::string> ServerRoles() const override {
+    std::vector<std::string> roles = ConfTab::ServerRoles();
+    roles.push_back("file");
+    return roles;
+  }
+  static QJsonValue Property(const QJsonObject& probe, const QString& cls, const char* name) {
+    return Window(probe, cls)[QStringLiteral("properties")][QLatin1String(name)];
+  }
+  static QStringList Strings(const QJsonValue& value) {
+    QStringList out;
+    for (const QJsonValue& item : value.toArray()) out << item.toString();
+    return out;
+  }
+  // The window's control by keyboard: Tab to it, Space.
+  bool PressButton(QJsonObject& probe, const std::string& window, const QString& cls, const QString& name) {
+    return ActivateWindow(window, cls) && PressUntilFocus(probe, cls, name) && m_x.Key({"space"});
+  }
+  // Tab to the title bar's button, Space opens its menu, Down to the entry
+  // and Return.
+  bool TitleBarEntry(QJsonObject& probe, const std::string& conf, const QString& button, const QString& menu,
+                     const QString& entry) {
+    return ActivateWindow(conf, QStringLiteral("TConfMainForm")) &&
+           PressUntilFocus(probe, QStringLiteral("TConfMainForm"), button) &&
+           OpenMenuByKey(probe, menu, "space") && HighlightMenuEntry(probe, menu, entry) &&
+           m_x.Key({"Return"});
+  }
+  // The shown window of that class, activated; empty when none comes.
+  std::string Shown(QJsonObject& probe, const QString& cls, pid_t pid) {
+    probe = WaitProbe([&](const QJsonObject& p) { return !Window(p, cls).isEmpty(); });
+    const std::string window = XWindowOf(Window(probe, cls), pid);
+    return !window.empty() && ActivateWindow(window, cls) ? window : std::string();
+  }
+  std::vector<standin::json::Value> Records(const std::string& kind) {
+    std::vector<standin::json::Value> out;
+    const auto answer = m_server->Command({{"cmd", "conf_records"}});
+    for (const auto& record : answer["records"].Items())
+      if (record["kind"].Str() == kind) out.push_back(record);
+    return out;
+  }
+  bool AddVod(const std::string& id, const std::string& name, std::int64_t user) {
+    const std::string base = "http://127.0.0.1:" + std::to_string(m_nginx->Port()) + "/vod/";
+    return m_server
+        ->Command({{"cmd", "add_vod"},
+                   {"group_id", 800.0},
+                   {"vod_id", id},
+                   {"name", name},
+                   {"url", base + id + ".mp4"},
+                   {"snapshot_url", base + "snapshot.jpg"},
+                   {"seconds", 754.0},
+                   {"user_id", static_cast<double>(user)}})["ok"]
+        .Bool();
+  }
+};
+
+TEST_F(ConfTools, AliceSetsRecordingCallsANumberAndDeletesHerRecording) {
+  // Two recordings of the demo conference, bob's and then alice's, with a
+  // test-pattern snapshot on the test's nginx.
+  const std::filesystem::path snapshot = Root() / "filestore" / "vod" / "snapshot.jpg";
+  std::filesystem::create_directories(snapshot.parent_path());
+  ASSERT_EQ(RunProgram({"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                        "testsrc=size=1280x720", "-frames:v", "1", snapshot.string()}),
+            0);
+  ASSERT_TRUE(AddVod("e2e-bob", "Bob's recording", 5000000102));
+  ASSERT_TRUE(AddVod("e2e-alice", "Alice's recording", 5000000101));
+  const std::filesystem::path played = Root() / "xdg-open.args";
+  {
+    std::ofstream stub(Root() / "bin" / "xdg-open");
+    stub << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << played.string() << "'\n";
+  }
+  std::filesystem::permissions(Root() / "bin" / "xdg-open", std::filesystem::perms::owner_all);
+
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+  bob.Command("ConfEnter 800");
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfEnter 20101 800 ")) << bob.Transcript();
+
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  const std::string main = XWindowOf(Window(probe, QStringLiteral("TIMMainForm")), palvo.Pid());
+  ASSERT_TRUE(
+      ClickChild(Window(probe, QStringLiteral("TIMMainForm")), QStringLiteral("btnConfTab"), palvo.Pid()));
+  probe = WaitProbe([](const QJsonObject& p) { return ConfRows(p).contains(kWeekly); });
+  ASSERT_TRUE(EnterFromTheTab(probe, palvo, kWeekly)) << Text(probe);
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfMemberEnter 20102 800 5000000101 ")) << bob.Transcript();
+  const std::string conf = XWindowOf(ConfWindow(probe), palvo.Pid());
+  ASSERT_FALSE(conf.empty()) << Text(probe);
+
+  // The recording settings: the video module's settings shown, smoothness
+  // raised by one with the arrow key, a folder typed; a reopened dialog
+  // shows both.
+  const QString settings = QStringLiteral("TVideoRecordSettingsForm");
+  const auto loaded = [&](const QJsonObject& p) { return Property(p, settings, "SettingsLoaded").toBool(); };
+  ASSERT_TRUE(TitleBarEntry(probe, conf, QStringLiteral("btnSettings"), QStringLiteral("ppSettings"),
+                            QStringLiteral("acRecordSettings")))
+      << Text(probe);
+  std::string dialog = Shown(probe, settings, palvo.Pid());
+  ASSERT_FALSE(dialog.empty()) << Text(probe);
+  probe = WaitProbe(loaded);
+  ASSERT_TRUE(loaded(probe)) << Text(probe);
+  const int smoothness = Property(probe, settings, "Smoothness").toInt();
+  ASSERT_LT(smoothness, 4) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, settings, QStringLiteral("trbFPS"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Right"}));
+  const std::filesystem::path folder = Root() / "recordings";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(PressUntilFocus(probe, settings, QStringLiteral("edtSavePath"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"ctrl+a"}) && m_x.Type(folder.string()));
+  const auto chosen = [&](const QJsonObject& p) {
+    return Property(p, settings, "Smoothness").toInt() == smoothness + 1 &&
+           Property(p, settings, "Folder").toString() == QString::fromStdString(folder.string());
+  };
+  probe = WaitProbe(chosen);
+  ASSERT_TRUE(chosen(probe)) << Text(probe);
+  ASSERT_TRUE(PressButton(probe, dialog, settings, QStringLiteral("btnOk"))) << Text(probe);
+  probe = WaitProbe([&](const QJsonObject& p) { return Window(p, settings).isEmpty(); });
+  ASSERT_TRUE(Window(probe, settings).isEmpty()) << Text(probe);
+  ASSERT_TRUE(TitleBarEntry(probe, conf, QStringLiteral("btnSettings"), QStringLiteral("ppSettings"),
+                            QStringLiteral("acRecordSettings")))
+      << Text(probe);
+  dialog = Shown(probe, settings, palvo.Pid());
+  ASSERT_FALSE(dialog.empty()) << Text(probe);
+  probe = WaitProbe([&](const QJsonObject& p) { return loaded(p) && chosen(p); });
+  EXPECT_TRUE(chosen(probe)) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Escape"}));
+  probe = WaitProbe([&](const QJsonObject& p) { return Window(p, settings).isEmpty(); });
+
+  // A local recording started and stopped from the title bar (it stops
+  // after five seconds at the earliest) lands in that folder.
+  const QString confClass = QStringLiteral("TConfMainForm");
+  ASSERT_TRUE(PressButton(probe, conf, confClass, QStringLiteral("btnLocalRecord"))) << Text(probe);
+  const auto stoppable = [](const QJsonObject& p) {
+    return ConfWindow(p)[QStringLiteral("labels")][QStringLiteral("lblRecordTime")].toString() >=
+           QLatin1String("00:00:06");
+  };
+  probe = WaitProbe(stoppable);
+  ASSERT_TRUE(stoppable(probe)) << Text(probe);
+  ASSERT_TRUE(PressButton(probe, conf, confClass, QStringLiteral("btnStopRecord"))) << Text(probe);
+  const auto readable = [&] {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+      if (RunProgram({"/usr/bin/ffprobe", "-v", "error", entry.path().string()}) == 0) return true;
+    return false;
+  };
+  bool saved = readable();
+  for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
+       !saved && std::chrono::steady_clock::now() < deadline; saved = readable())
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(saved) << "no recording that ffprobe reads in " << folder;
+
+  // The call-out: "555" on the dial pad and a name; the conference service
+  // takes the call, and the window closes once it is connected.
+  ASSERT_TRUE(
+      m_server->Command({{"cmd", "set"}, {"role", "signalling"}, {"sip_result", "connect"}})["ok"].Bool());
+  const QString callout = QStringLiteral("TConfSipCallForm");
+  ASSERT_TRUE(TitleBarEntry(probe, conf, QStringLiteral("btnChairMenu"), QStringLiteral("ppChair"),
+                            QStringLiteral("acConfSipCall")))
+      << Text(probe);
+  const std::string calls = Shown(probe, callout, palvo.Pid());
+  ASSERT_FALSE(calls.empty()) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, callout, QStringLiteral("btnNumber5"))) << Text(probe);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(m_x.Key({"space"}));
+  ASSERT_TRUE(PressUntilFocus(probe, callout, QStringLiteral("edtDisplayName"))) << Text(probe);
+  ASSERT_TRUE(m_x.Type("Front desk"));
+  ASSERT_TRUE(PressButton(probe, calls, callout, QStringLiteral("btnStartCall"))) << Text(probe);
+  probe = WaitProbe([&](const QJsonObject& p) { return Window(p, callout).isEmpty(); });
+  EXPECT_TRUE(Window(probe, callout).isEmpty()) << Text(probe);
+  const std::vector<standin::json::Value> placed = Records("sip_call");
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0]["uri"].Str(), "555");
+  EXPECT_EQ(placed[0]["name"].Str(), "Front desk");
+  EXPECT_EQ(placed[0]["user_id"].Int(), 5000000101);
+
+  // A call left ringing: Alt+F4 only hides the window, the chair menu shows
+  // it again with the call, and hang-up-all ends it and closes the window.
+  ASSERT_TRUE(
+      m_server->Command({{"cmd", "set"}, {"role", "signalling"}, {"sip_result", "ring"}})["ok"].Bool());
+  ASSERT_TRUE(TitleBarEntry(probe, conf, QStringLiteral("btnChairMenu"), QStringLiteral("ppChair"),
+                            QStringLiteral("acConfSipCall")))
+      << Text(probe);
+  std::string ringing = Shown(probe, callout, palvo.Pid());
+  ASSERT_FALSE(ringing.empty()) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, callout, QStringLiteral("edtPhoneNumber"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"ctrl+a"}) && m_x.Type("777"));
+  ASSERT_TRUE(PressButton(probe, ringing, callout, QStringLiteral("btnStartCall"))) << Text(probe);
+  const auto rings = [&](const QJsonObject& p) {
+    const QStringList rows = Strings(Property(p, callout, "Phones"));
+    return rows.size() == 1 && rows[0].contains(QStringLiteral("777")) &&
+           rows[0].endsWith(QStringLiteral("|Calling......"));
+  };
+  probe = WaitProbe(rings);
+  ASSERT_TRUE(rings(probe)) << Text(probe);
+  ASSERT_TRUE(ActivateWindow(ringing, callout) && m_x.Key({"alt+F4"}));
+  probe = WaitProbe([&](const QJsonObject& p) { return Window(p, callout).isEmpty(); });
+  ASSERT_TRUE(Window(probe, callout).isEmpty()) << Text(probe);
+  EXPECT_TRUE(Records("sip_hangup").empty());
+  ASSERT_TRUE(TitleBarEntry(probe, conf, QStringLiteral("btnChairMenu"), QStringLiteral("ppChair"),
+                            QStringLiteral("acConfSipCall")))
+      << Text(probe);
+  ringing = Shown(probe, callout, palvo.Pid());
+  ASSERT_FALSE(ringing.empty()) << Text(probe);
+  probe = WaitProbe(rings);
+  ASSERT_TRUE(rings(probe)) << Text(probe);
+  ASSERT_TRUE(PressButton(probe, ringing, callout, QStringLiteral("btnStopCall"))) << Text(probe);
+  const QString question = QStringLiteral("QMessageBox");
+  ASSERT_FALSE(Shown(probe, question, palvo.Pid()).empty()) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  probe = WaitProbe([&](const QJsonObject& p) { return Window(p, callout).isEmpty(); });
+  EXPECT_TRUE(Window(probe, callout).isEmpty()) << Text(probe);
+  const std::vector<standin::json::Value> hungUp = Records("sip_hangup");
+  ASSERT_EQ(hungUp.size(), 1u);
+  const std::vector<standin::json::Value> both = Records("sip_call");
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[1]["uri"].Str(), "777");
+  // Hung up by the endpoint's id, which the ringing report brought.
+  EXPECT_EQ(hungUp[0]["target"].Int(), both[1]["target"].Int());
+  EXPECT_TRUE(hungUp[0]["ended"].Bool());
+
+  // Numbers picked in "选择电话号码": bob on the contacts tab (his fixed
+  // line is called), the first call's number on the history tab, both by
+  // keyboard; Start calls both.
+  ASSERT_TRUE(
+      m_server->Command({{"cmd", "set"}, {"role", "signalling"}, {"sip_result", "connect"}})["ok"].Bool());
+  ASSERT_TRUE(TitleBarEntry(probe, conf, QStringLiteral("btnChairMenu"), QStringLiteral("ppChair"),
+                            QStringLiteral("acConfSipCall")))
+      << Text(probe);
+  const std::string picking = Shown(probe, callout, palvo.Pid());
+  ASSERT_FALSE(picking.empty()) << Text(probe);
+  ASSERT_TRUE(PressButton(probe, picking, callout, QStringLiteral("btnContacts"))) << Text(probe);
+  const QString picker = QStringLiteral("TConfSipCallSelectUserForm");
+  const std::string pick = Shown(probe, picker, palvo.Pid());
+  ASSERT_FALSE(pick.empty()) << Text(probe);
+  const auto chosenRows = [&](const QJsonObject& p) {
+    QStringList rows;
+    for (const QJsonValue& list : Window(p, picker)[QStringLiteral("lists")].toArray())
+      if (list[QStringLiteral("class")].toString() == QLatin1String("TNormalUserListBox") &&
+          list[QStringLiteral("objectName")].toString().isEmpty())
+        rows << Strings(list[QStringLiteral("rows")]);
+    return rows;
+  };
+  ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("edtFilter"))) << Text(probe);
+  ASSERT_TRUE(m_x.Type("Bob"));
+  ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("tvSelUsers"))) << Text(probe);
+  ASSERT_TRUE(m_x.Type("Bob"));
+  ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("btnAdd")) && m_x.Key({"space"})) << Text(probe);
+  probe = WaitProbe([&](const QJsonObject& p) { return chosenRows(p).size() == 1; });
+  ASSERT_EQ(chosenRows(probe).size(), 1) << Text(probe);
+  // The tabs are one exclusive group: Tab stops at the checked one, the
+  // arrow keys move on and switch.
+  ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("btnFromContacts")) && m_x.Key({"Right"}))
+      << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("lbHistory"))) << Text(probe);
+  ASSERT_TRUE(m_x.Type("Front"));
+  ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("btnAdd")) && m_x.Key({"space"})) << Text(probe);
+  probe = WaitProbe([&](const QJsonObject& p) { return chosenRows(p).size() == 2; });
+  ASSERT_EQ(chosenRows(probe).size(), 2) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("btnOk")) && m_x.Key({"space"})) << Text(probe);
+  const auto picked = [&](const QJsonObject& p) {
+    const QStringList rows = Strings(Property(p, callout, "Phones"));
+    return Window(p, picker).isEmpty() && rows.size() == 2 &&
+           rows[0].contains(QStringLiteral("010-62000002")) && rows[1].contains(QStringLiteral("555"));
+  };
+  probe = WaitProbe(picked);
+  ASSERT_TRUE(picked(probe)) << Text(probe);
+  ASSERT_TRUE(PressButton(probe, picking, callout, QStringLiteral("btnStartCall"))) << Text(probe);
+  probe = WaitProbe([&](const QJsonObject& p) { return Window(p, callout).isEmpty(); });
+  EXPECT_TRUE(Window(probe, callout).isEmpty()) << Text(probe);
+  const std::vector<standin::json::Value> four = Records("sip_call");
+  ASSERT_EQ(four.size(), 4u);
+  EXPECT_EQ(four[2]["uri"].Str(), "010-62000002");
+  EXPECT_NE(four[2]["name"].Str().find("Bob"), std::string::npos) << four[2]["name"].Str();
+  EXPECT_EQ(four[3]["uri"].Str(), "555");
+  EXPECT_EQ(four[3]["name"].Str(), "Front desk");
+
+  // The VOD manager from the main window's button: both recordings with
+  // their snapshot; Enter plays both through the browser, Delete removes
+  // hers (the last selected) and stops at bob's.
+  const QString manager = QStringLiteral("TConfVodMgrForm");
+  const auto listed = [&](const QJsonObject& p) {
+    const QStringList vods = Strings(Property(p, manager, "Vods"));
+    return vods.size() == 2 && vods[0].startsWith(QStringLiteral("Bob's recording")) &&
+           vods[1].startsWith(QStringLiteral("Alice's recording")) &&
+           vods[0].endsWith(QStringLiteral("|1")) && vods[1].endsWith(QStringLiteral("|1"));
+  };
+  ASSERT_TRUE(PressButton(probe, main, QStringLiteral("TIMMainForm"), QStringLiteral("btnConfVideos")))
+      << Text(probe);
+  std::string vods = Shown(probe, manager, palvo.Pid());
+  ASSERT_FALSE(vods.empty()) << Text(probe);
+  probe = WaitProbe(listed);
+  ASSERT_TRUE(listed(probe)) << Text(probe);
+  EXPECT_EQ(Strings(Property(probe, manager, "Conferences")), QStringList{kWeekly});
+  EXPECT_TRUE(Screenshot(vods, "ConfVodMgrForm"));
+  ASSERT_TRUE(PressUntilFocus(probe, manager, QStringLiteral("lvVods"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"ctrl+a"}) && m_x.Key({"Return"}));
+  const std::string base = "http://127.0.0.1:" + std::to_string(m_nginx->Port()) + "/vod/";
+  const std::vector<std::string> addresses{base + "e2e-alice.mp4", base + "e2e-bob.mp4"};
+  // The browsers are started detached: they write a moment later, in any order.
+  const auto recorded = [&] {
+    std::ifstream in(played);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
+       recorded() != addresses && std::chrono::steady_clock::now() < deadline;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(recorded(), addresses);
+  const auto bobsAlone = [&](const QJsonObject& p) {
+    const QStringList rows = Strings(Property(p, manager, "Vods"));
+    return rows.size() == 1 && rows[0].startsWith(QStringLiteral("Bob's recording"));
+  };
+  ASSERT_TRUE(m_x.Key({"Delete"}));
+  ASSERT_TRUE(bob.WaitPrefix("cb Record.fnOnRecordVodDeleted 21502 800 ")) << bob.Transcript();
+  // Her open list drops her recording once the deletion is announced to her too.
+  probe = WaitProbe(bobsAlone);
+  EXPECT_TRUE(bobsAlone(probe)) << Text(probe);
+  std::vector<standin::json::Value> deleted;
+  for (const standin::json::Value& record : Records("vod"))
+    if (record["oper"].Str() == "delete") deleted.push_back(record);
+  ASSERT_EQ(deleted.size(), 1u);
+  EXPECT_EQ(deleted[0]["vod_id"].Str(), "e2e-alice");
+  // The server keeps bob's alone: a reopened manager lists it.
+  ASSERT_TRUE(ActivateWindow(vods, manager) && m_x.Key({"alt+F4"}));
+  probe = WaitProbe([&](const QJsonObject& p) { return Window(p, manager).isEmpty(); });
+  ASSERT_TRUE(Window(probe, manager).isEmpty()) << Text(probe);
+  ASSERT_TRUE(PressButton(probe, main, QStringLiteral("TIMMainForm"), QStringLiteral("btnConfVideos")))
+      << Text(probe);
+  vods = Shown(probe, manager, palvo.Pid());
+  probe = WaitProbe(bobsAlone);
+  EXPECT_TRUE(bobsAlone(probe)) << Text(probe);
   EXPECT_EQ(Terminate(palvo), 0);
 }
 

@@ -9,6 +9,12 @@ namespace {
 
 std::string MediaIdOf(const MConfTransMessage& message) { return std::to_string(message.ngroupid()); }
 
+bool IsVodDeletion(const MConfTransMessage& message) {
+  return message.econftype() == CONFMSGTYPE_RTMP &&
+         message.mrtmpnotifymsg().ertmpnotifytype() == ERTMPNOTIFYTYPE_VOD &&
+         message.mrtmpnotifymsg().mvodnotifymsg().emgropertype() == EMGROPERTYPE_DEL;
+}
+
 }  // namespace
 
 void ConfStatusRole::OnData(Server& server, Connection& c, int kind, const char* data, int length) {
@@ -65,6 +71,9 @@ void ConfStatusRole::OnData(Server& server, Connection& c, int kind, const char*
     }
   }
   Forward(server, c, message, payload);
+  // A recording's deletion reaches every member, the deleter too: its own
+  // list drops the recording only on that announcement.
+  if (IsVodDeletion(message)) Deliver(server, c, message, payload);
 }
 
 bool ConfStatusRole::OnRouterTable(Server& server, Connection& c, const MRouterTableMessage& table) {

@@ -18,7 +18,8 @@
 // own source user, which also keeps the announcement of who is present (an
 // entry is then answered with CONFMSGTYPE_NOTIFYEND, which completes it); a
 // deletion only from the conference's creator, which marks it deleted in
-// the Directory.
+// the Directory. A recording's deletion (a CONFMSGTYPE_RTMP VOD notice of
+// EMGROPERTYPE_DEL) also goes back to its sender.
 // Anything before the first apply, and about a conference the connection
 // has not applied, is dropped. Tests push a server's notice (such as a
 // CONFMSGTYPE_SERVERDISCONNECT) with the server's "inject" and the media id.

@@ -936,6 +936,23 @@ void DrawSkinPictures(const Palette& c) {
     const QColor fills[] = {c.base, c.soft.lighter(c.dark ? 100 : 106), c.soft, c.face};
     for (int i = 0; i < 4; ++i) p.fillRect(QRectF(8 * i, 0, 8, s.height()), fills[i]);
   });
+  // MixerCover: an empty cell of a mixed video, black in every skin (the
+  // picture under it may be any colour), a dim camera in its middle; the
+  // cover paints the cell's number over it.
+  Save(dir + QStringLiteral("MixerCover.png"), QSize(160, 120), [&](QPainter& p, const QSizeF& s) {
+    p.fillRect(QRectF(QPointF(), s), Qt::black);
+    const QPointF mid(s.width() / 2, s.height() / 2);
+    p.setPen(QPen(QColor(0x3C, 0x3C, 0x3C), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(mid + QPointF(-26, -15), QSizeF(36, 30)), 5, 5);
+    QPainterPath lens;
+    lens.moveTo(mid + QPointF(14, -5));
+    lens.lineTo(mid + QPointF(26, -12));
+    lens.lineTo(mid + QPointF(26, 12));
+    lens.lineTo(mid + QPointF(14, 5));
+    lens.closeSubpath();
+    p.drawPath(lens);
+  });
 }
 
 // The chooser's preview of a skin: a grab of a small sample window (a

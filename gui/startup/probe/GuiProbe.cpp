@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMetaClassInfo>
@@ -107,6 +108,7 @@ QJsonObject WindowJson(QWidget* window) {
   QJsonObject rects;
   QJsonArray lists;
   QJsonObject labels;
+  QJsonObject edits;
   for (QWidget* child : window->findChildren<QWidget*>()) {
     if (!child->isVisible()) continue;
     const QString name = child->objectName();
@@ -116,6 +118,11 @@ QJsonObject WindowJson(QWidget* window) {
       rects.insert(name, QJsonArray{rect.x(), rect.y(), rect.width(), rect.height()});
       // What a named label says (a name, a status line).
       if (auto* label = qobject_cast<QLabel*>(child)) labels.insert(name, label->text());
+      // What a named text box holds as typed (a file dialog's name box), so
+      // a driver checks its keys arrived; a password box's never.
+      if (auto* edit = qobject_cast<QLineEdit*>(child);
+          edit != nullptr && edit->echoMode() == QLineEdit::Normal)
+        edits.insert(name, edit->text());
       const QJsonObject properties = ProbePropertiesJson(child);
       if (!properties.isEmpty())
         frames.append(QJsonObject{{QStringLiteral("objectName"), name},
@@ -150,7 +157,8 @@ QJsonObject WindowJson(QWidget* window) {
                    {QStringLiteral("children"), children},
                    {QStringLiteral("rects"), rects},
                    {QStringLiteral("lists"), lists},
-                   {QStringLiteral("labels"), labels}};
+                   {QStringLiteral("labels"), labels},
+                   {QStringLiteral("edits"), edits}};
   // A message box's message: what the user is told (a login result).
   if (auto* box = qobject_cast<QMessageBox*>(window)) json.insert(QStringLiteral("text"), box->text());
   if (auto* menu = qobject_cast<QMenu*>(window))
@@ -186,6 +194,21 @@ void Write(const QString& file) {
   out.commit();
 }
 
+// Writes the file once the current event is done; the calls of one turn of
+// the event loop share one write.
+void WriteSoon(const QString& file) {
+  static bool pending = false;
+  if (pending) return;
+  pending = true;
+  QTimer::singleShot(0, QCoreApplication::instance(), [file] {
+    pending = false;
+    // A widget shown by the same event may still wait for its parent's
+    // layout: the file must not show it where it is not going to be.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    Write(file);
+  });
+}
+
 // Notes the first expose of each top-level window and writes the file then.
 class TExposeWatch : public QObject {
  public:
@@ -200,6 +223,10 @@ class TExposeWatch : public QObject {
       if (widget->windowHandle() != window || FirstExposed().contains(widget)) continue;
       FirstExposed().insert(widget, MonotonicMs());
       QObject::connect(widget, &QObject::destroyed, this, [widget] { FirstExposed().remove(widget); });
+      // A menu's highlighted entry as the keyboard moves it, written at once
+      // as the focus is.
+      if (auto* menu = qobject_cast<QMenu*>(widget))
+        QObject::connect(menu, &QMenu::hovered, this, [this] { WriteSoon(m_file); });
       // After the expose has been handled: the window is painted by then.
       QTimer::singleShot(0, this, [this] { Write(m_file); });
     }
@@ -276,6 +303,11 @@ void StartIfAsked() {
   timer->setInterval(periodSet && period > 0 ? period : kIntervalMs);
   QObject::connect(timer, &QTimer::timeout, timer, [file] { Write(file); });
   timer->start();
+  // A focus change is written as soon as the event that moved it is done: a
+  // reader pressing Tab until a control has the focus then waits on the
+  // press, not on the next period.
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    QObject::connect(app, &QApplication::focusChanged, timer, [file] { WriteSoon(file); });
   // At once too: a reader need not wait for the first period.
   QTimer::singleShot(0, timer, [file] { Write(file); });
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "MediaStrategySupport.h"
 #include "MediaTestBus.h"
 #include "hubrix/MessageIds.h"
 
@@ -132,6 +133,26 @@ TEST_F(VideoStrategy, InvitationReachesTheGuiAndItsAnswerGoesBackOnce) {
   Request(hubrix::msg::kVideoRefuseChat, "s1", kPeer, "7:camA");
   EXPECT_TRUE(m_bus.TakeSent().empty());
   EXPECT_EQ(m_bus.TakeIds(), Ids{});
+}
+
+// A call the peer cancelled cannot be answered; the next one of the same
+// camera is answered in its own session.
+TEST_F(VideoStrategy, CancelledInvitationIsGoneAndTheNextRingsInItsOwnSession) {
+  ReceiveInvitation({"7:camA#5"});
+  m_bus.Deliver(DataOper(EMEDIAOPER_CLOSE, EMEDIATYPE_VIDEO, kPeer, kOwn, {"7:camA#5"}, "s1", "0"));
+  m_bus.TakeLines();
+  Request(hubrix::msg::kVideoAcceptChat, "s1", kPeer, "7:camA");
+  EXPECT_TRUE(m_bus.TakeSent().empty());
+
+  // Two invitations of one camera, the first left unanswered: the second holds.
+  for (const char* session : {"s2", "s3"})
+    m_bus.Deliver(DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_VIDEO, kPeer, kOwn, {"7:camA#5"}, session, "0"));
+  m_bus.TakeLines();
+  Request(hubrix::msg::kVideoAcceptChat, "s3", kPeer, "7:camA");
+  const auto sent = m_bus.TakeSent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(parlix::media::SessionOf(sent[0]), "s3");
+  EXPECT_TRUE(sent[0].mdataopermsg().binviteresult());
 }
 
 // An answer to no invitation of ours changes nothing; the answer to ours

@@ -1520,6 +1520,16 @@ class StandinConferences : public ThreeLoggedIn {
     message.set_ngroupid(conference);
     return message.SerializeAsString();
   }
+  // A recording's addition or deletion.
+  static std::string ChannelVod(EMGROPERTYPE operation, std::int64_t conference) {
+    MConfTransMessage message;
+    message.set_econftype(CONFMSGTYPE_RTMP);
+    message.set_ngroupid(conference);
+    message.mutable_mrtmpnotifymsg()->set_ertmpnotifytype(ERTMPNOTIFYTYPE_VOD);
+    message.mutable_mrtmpnotifymsg()->mutable_mvodnotifymsg()->set_emgropertype(operation);
+    message.mutable_mrtmpnotifymsg()->mutable_mvodnotifymsg()->add_mvodmsglist()->set_svodid("vod-1");
+    return message.SerializeAsString();
+  }
   static std::string ChannelBeat() {
     MConfTransMessage beat;
     beat.set_econftype(CONFMSGTYPE_HEARTBEAT);
@@ -1726,9 +1736,18 @@ TEST_F(StandinConferences, ChannelsCarryEachMessageToTheOtherMembersOfItsConfere
   bob.Send(ChannelOfType(CONFMSGTYPE_NOTIFYALLMESSAGE, 800));
   EXPECT_EQ(ReadFrame(bob), ChannelMember(ECONFOPERTYPE_ENTER, kAlice, 800));
   ExpectQuiet(bob, ChannelBeat());
-  // Other notices go round alike; after the exit nobody is present.
+  // Other notices go round alike; a recording's addition to the others
+  // alone, its deletion to every member, the deleter too.
   bob.Send(ChannelOfType(CONFMSGTYPE_USERVIDEO, 800));
   EXPECT_EQ(ReadFrame(alice), ChannelOfType(CONFMSGTYPE_USERVIDEO, 800));
+  bob.Send(ChannelVod(EMGROPERTYPE_ADD, 800));
+  EXPECT_EQ(ReadFrame(alice), ChannelVod(EMGROPERTYPE_ADD, 800));
+  ExpectQuiet(bob, ChannelBeat());
+  bob.Send(ChannelVod(EMGROPERTYPE_DEL, 800));
+  EXPECT_EQ(ReadFrame(alice), ChannelVod(EMGROPERTYPE_DEL, 800));
+  EXPECT_EQ(ReadFrame(bob), ChannelVod(EMGROPERTYPE_DEL, 800));
+  ExpectQuiet(carol, ChannelBeat());
+  // After the exit nobody is present.
   alice.Send(ChannelMember(ECONFOPERTYPE_EXIT, kAlice, 800));
   EXPECT_EQ(ReadFrame(bob), ChannelMember(ECONFOPERTYPE_EXIT, kAlice, 800));
   bob.Send(ChannelOfType(CONFMSGTYPE_NOTIFYALLMESSAGE, 800));
@@ -1753,12 +1772,13 @@ TEST_F(StandinConferences, ChannelsCarryEachMessageToTheOtherMembersOfItsConfere
   for (const auto& c : m_server.Connections("confstatus"))
     if (c.open && c.userId == kBob) bobId = c.id;
   const auto delivered = m_server.Command({{"cmd", "conf_delivered"}, {"id", bobId}})["delivered"].Items();
-  ASSERT_EQ(delivered.size(), 3u);
+  ASSERT_EQ(delivered.size(), 4u);
   EXPECT_EQ(delivered[0]["conf_type"].Int(), CONFMSGTYPE_MEMBER);
   EXPECT_EQ(delivered[0]["oper"].Int(), ECONFOPERTYPE_ENTER);
   EXPECT_EQ(delivered[0]["user_id"].Int(), kAlice);
   EXPECT_EQ(delivered[1]["oper"].Int(), ECONFOPERTYPE_ENTER);
-  EXPECT_EQ(delivered[2]["oper"].Int(), ECONFOPERTYPE_EXIT);
+  EXPECT_EQ(delivered[2]["conf_type"].Int(), CONFMSGTYPE_RTMP);
+  EXPECT_EQ(delivered[3]["oper"].Int(), ECONFOPERTYPE_EXIT);
 
   // Heartbeats go unanswered once told so.
   ASSERT_TRUE(

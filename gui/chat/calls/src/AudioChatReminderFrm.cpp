@@ -9,6 +9,7 @@
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoPictures.h"
+#include "quarv/User.h"
 #include "quarv/WindowContext.h"
 
 namespace quarv {

@@ -28,6 +28,7 @@
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvSystem.h"
 #include "quarv/ReminderMsgs.h"
+#include "quarv/SkinHooks.h"
 #include "quarv/SkinObject.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
@@ -51,6 +52,8 @@ TIMAudioChatFrame::TIMAudioChatFrame(QWidget* owner, TQuarvPersistent* chatObjec
   pnlAudioChat = new TMvsPanel(pnlFrameClient);
   pnlAudioChat->setObjectName(QStringLiteral("pnlAudioChat"));
   clientLayout->addWidget(pnlAudioChat);
+  // The calls' paper: the window's user frame lies under this one.
+  skinseam::Attach(pnlAudioChat, QStringLiteral("VIDEOCHATFRAME"));
   auto* dock = new TDockLayout(pnlAudioChat);
 
   NewAvatarPanels(pnlAudioChat, kAvatarPanelHeight,
@@ -171,6 +174,18 @@ void TIMAudioChatFrame::CentreBars() {
     place.moveCenter(pnlOpArea->rect().center());
     bar->move(place.topLeft());
   }
+  FitAvatars();
+}
+
+// In a short chat window the bar would overflow under the pictures and
+// hide the hang-up button: the pictures give way, the bar stays whole.
+void TIMAudioChatFrame::FitAvatars() {
+  int bar = 0;
+  for (TMvsPanel* panel : {pnlRequestSent, pnlWaitForYesNo, pnlWaitForChat, pnlProcessing})
+    if (!panel->isHidden()) bar = std::max(bar, panel->height());
+  const int height = pnlAudioChat->height();
+  pnlLocalAvatar->setVisible(height >= 2 * kAvatarPanelHeight + bar);
+  pnlRemoteAvatar->setVisible(height >= kAvatarPanelHeight + bar);
 }
 
 bool TIMAudioChatFrame::eventFilter(QObject* watched, QEvent* event) {

@@ -379,23 +379,4 @@ bool TAppShareView::ReplayControlData(const TFadexAppShareControlData& data, con
   return true;
 }
 
-void CentreAppShareView(QScrollArea& area, QWidget& view) {
-  QWidget* port = area.viewport();
-  int left = 0;
-  int top = 0;
-  if (port->width() < view.width()) {
-    left = -area.horizontalScrollBar()->value();
-  } else {
-    area.horizontalScrollBar()->setValue(0);
-    left = (port->width() - view.width()) / 2;
-  }
-  if (port->height() < view.height()) {
-    top = -area.verticalScrollBar()->value();
-  } else {
-    area.verticalScrollBar()->setValue(0);
-    top = (port->height() - view.height()) / 2;
-  }
-  view.move(left, top);
-}
-
 }  // namespace quarv

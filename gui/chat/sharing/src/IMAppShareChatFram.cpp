@@ -38,6 +38,7 @@
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvSystem.h"
 #include "quarv/ReminderMsgs.h"
+#include "quarv/SkinHooks.h"
 #include "quarv/SkinObject.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
@@ -173,8 +174,8 @@ QPushButton* TIMAppShareChatFrame::NewLink(QWidget* parent, const QString& name)
   link->setFlat(true);
   link->setAutoDefault(false);
   link->setCursor(Qt::PointingHandCursor);
-  // The link colour: red 1, green 146, blue 215.
-  link->setStyleSheet(QStringLiteral("QPushButton { color: #0192D7; border: none; text-align: left; }"));
+  // The skin gives the link its colour, red 1, green 146, blue 215 in the light skin.
+  skinseam::Attach(link, QStringLiteral("IMAPPSHARELINK"));
   return link;
 }
 
@@ -191,6 +192,7 @@ QToolButton* TIMAppShareChatFrame::NewToolButton(QWidget* parent, const QString&
 void TIMAppShareChatFrame::BuildInvitation() {
   pnlAppShareChat = new TMvsPanel(pnlFrameClient);
   pnlAppShareChat->setObjectName(QStringLiteral("pnlAppShareChat"));
+  skinseam::Attach(pnlAppShareChat, QStringLiteral("IMAPPSHARECHATFRAME"));
   auto* layout = new QVBoxLayout(pnlAppShareChat);
   layout->setContentsMargins(6, 12, 6, 6);
   layout->setSpacing(8);
@@ -328,6 +330,7 @@ void TIMAppShareChatFrame::BuildViewer() {
   layout->setSpacing(0);
   pnlProcessing = new TMvsPanel(pnlAppShareMain);
   pnlProcessing->setObjectName(QStringLiteral("pnlProcessing"));
+  skinseam::Attach(pnlProcessing, QStringLiteral("IMAPPSHAREVIEWBAR"));
   auto* rows = new QVBoxLayout(pnlProcessing);
   rows->setContentsMargins(4, 2, 4, 2);
   rows->setSpacing(2);
@@ -352,9 +355,11 @@ void TIMAppShareChatFrame::BuildViewer() {
   sbxAppShare = new QScrollArea(pnlAppShareMain);
   sbxAppShare->setObjectName(QStringLiteral("sbxAppShare"));
   sbxAppShare->setWidgetResizable(false);
+  // The box itself keeps a smaller picture centred, also across the first show.
+  sbxAppShare->setAlignment(Qt::AlignCenter);
   sbxAppShare->setFrameShape(QFrame::NoFrame);
-  sbxAppShare->setBackgroundRole(QPalette::Dark);
-  sbxAppShare->viewport()->installEventFilter(this);
+  // The ground round a picture smaller than the box.
+  skinseam::Attach(sbxAppShare, QStringLiteral("IMAPPSHAREVIEWBOX"));
   layout->addWidget(sbxAppShare, 1);
   ppQuality = new QMenu(this);
   ppQuality->setObjectName(QStringLiteral("ppQuality"));
@@ -511,7 +516,6 @@ bool TIMAppShareChatFrame::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (event->type() == QEvent::Resize) {
-    if (watched == sbxAppShare->viewport()) CentreView();
     if (watched == pnlAppShareMain && m_fullScreen) PlaceFullScreenBar();
   }
   if (watched == trbMicMaxVolume || watched == trbSpkMaxVolume) {
@@ -658,10 +662,8 @@ void TIMAppShareChatFrame::StartViewer() {
     sbxAppShare->setWidget(m_view);
     m_view->resize(0, 0);
     m_view->show();
-    connect(m_view, &TAppShareView::SrcSizeChange, this, [this] {
-      m_view->resize(m_view->VideoWidth(), m_view->VideoHeight());
-      CentreView();
-    });
+    connect(m_view, &TAppShareView::SrcSizeChange, this,
+            [this] { m_view->resize(m_view->VideoWidth(), m_view->VideoHeight()); });
     m_view->StartView(gtNone, 0, share.HostUserID, share.DeviceID(), this);
   }
   m_view->SetRemoteControl(true);
@@ -677,10 +679,6 @@ void TIMAppShareChatFrame::StartViewer() {
   UpdateTime();
   tmChatTime.Start();
   UpdateActions();
-}
-
-void TIMAppShareChatFrame::CentreView() {
-  if (m_view != nullptr) CentreAppShareView(*sbxAppShare, *m_view);
 }
 
 void TIMAppShareChatFrame::lblControlClick() {

@@ -28,6 +28,7 @@
 #include "quarv/PalvoConsts.h"
 #include "quarv/QuarvSystem.h"
 #include "quarv/QuarvVclfn.h"
+#include "quarv/SkinHooks.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/VideoMsgs.h"
 #include "vidsurface/VidSurface.h"
@@ -575,6 +576,47 @@ TEST_F(AppShareChatFrameTest, TheFramesControlsWorkByKeyboardAndASkinChangeRepai
   const QImage before = m_host->grab().toImage();
   SetSkin(QStringLiteral("Dark"));
   EXPECT_NE(m_host->grab().toImage(), before);
+}
+
+TEST_F(AppShareChatFrameTest, ThePictureIsCentredFromTheFirstShowOnTheSkinsGround) {
+  // The size report comes before the chat window shows the frame.
+  TChatPanelHost host(m_bob);
+  host.resize(TIMAppShareChatFrame::kViewerPreferredWidth, 520);
+  TAppShareImChatInviteMsg invite;
+  invite.SessionID = kShareSession;
+  invite.FromUserID = kBobId;
+  invite.HostUserID = kBobId;
+  m_app->Bus().Send(invite);
+  TIMAppShareChatFrame* frame = host.AppShareFrame();
+  frame->btnAcceptClick();
+  SendCreated(gtNone, kBobId);
+  TVideoRenderSizeReportMsg size;
+  size.CustomData = CustomDataRegistry::Instance().IdOf(frame);
+  size.VideoWidth = 200;
+  size.VideoHeight = 100;
+  m_app->Bus().Send(size);
+  host.show();
+  Settle();
+  const QSize port = frame->sbxAppShare->viewport()->size();
+  EXPECT_EQ(frame->sbxAppShare->size(), port) << "the box draws no frame line";
+  EXPECT_EQ(frame->View()->pos(), QPoint((port.width() - 200) / 2, (port.height() - 100) / 2));
+
+  // The ground round the picture and the bar over it in each skin's colours.
+  const auto colours = [&] {
+    const QImage picture = Picture(&host);
+    const QPoint box = frame->sbxAppShare->mapTo(&host, QPoint(2, 2));
+    const QPoint bar = frame->pnlProcessing->mapTo(&host, QPoint(frame->pnlProcessing->width() / 2, 1));
+    return std::pair{picture.pixelColor(box), picture.pixelColor(bar)};
+  };
+  const auto light = colours();
+  EXPECT_EQ(light.first, QColor(0x32, 0x3f, 0x4b));
+  EXPECT_EQ(light.second, QColor(0xea, 0xee, 0xf3));
+  SetSkin(QStringLiteral("Dark"));
+  const auto dark = colours();
+  EXPECT_EQ(dark.first, light.first) << "the ground is the same in every skin";
+  EXPECT_LT(dark.second.lightness(), 80) << "the bar turns dark";
+  EXPECT_EQ(skinseam::Section(frame->lblControl), QStringLiteral("IMAPPSHARELINK"));
+  EXPECT_EQ(skinseam::Section(frame->pnlAppShareChat), QStringLiteral("IMAPPSHARECHATFRAME"));
 }
 
 TEST_F(AppShareChatFrameTest, Screenshots) {

@@ -214,6 +214,7 @@ void TIMPrivateChatForm::AddNotice(TChatData& chatData, bool isMe) {
   info.IsMe = isMe;
   info.FormatNow = true;
   m_recvView->AddMessage(info, 0, true, true);
+  m_viewHoldsHistoryOnly = false;
 }
 
 void TIMPrivateChatForm::StoreNotice(const TChatData& chatData, bool fromPeer) {

@@ -708,13 +708,29 @@ void TIMPrivateChatForm::LoadHistory() {
   // A message stored just now (the one this window was made for) is still queued.
   db->Flush();
   THistoryRecordList list;
-  db->HistoriesTable().LoadLatest(m_groupType, kHistoryRows, list, m_toUserId, m_groupId);
-  for (int i = list.GetCount() - 1; i >= 0; --i) {
-    m_recvView->AddHistoryRecord(*list.GetItem(i));
-    m_shownMessages.insert(list.GetItem(i)->MsgID);
+  db->HistoriesTable().LoadLatest(m_groupType, kHistoryRows + static_cast<int>(m_arrivedMessages.size()),
+                                  list, m_toUserId, m_groupId);
+  QList<const THistoryRecord*> rows;
+  for (int i = 0; i < list.GetCount() && rows.size() < kHistoryRows; ++i)
+    if (!m_arrivedMessages.contains(list.GetItem(i)->MsgID)) rows.append(list.GetItem(i));
+  for (const QString& id : std::as_const(m_historyMessages)) m_shownMessages.remove(id);
+  m_historyMessages.clear();
+  for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
+    m_recvView->AddHistoryRecord(**row);
+    m_shownMessages.insert((*row)->MsgID);
+    m_historyMessages.insert((*row)->MsgID);
   }
-  if (list.GetCount() > 0) m_recvView->AddTextLine(ResAboveIsHistories.Text());
+  if (!rows.isEmpty()) m_recvView->AddTextLine(ResAboveIsHistories.Text());
+  m_viewHoldsHistoryOnly = true;
   m_recvView->ScrollToBottom();
+}
+
+void TIMPrivateChatForm::KeepOutOfHistory(const QString& messageId) {
+  // A window made for a message opens after the user database stored it:
+  // the message is new, below the history's notice line.
+  if (!m_viewHoldsHistoryOnly || !m_historyMessages.contains(messageId)) return;
+  m_arrivedMessages.insert(messageId);
+  LoadHistory();
 }
 
 TUser* TIMPrivateChatForm::PeerUser() const { return dynamic_cast<TUser*>(m_chatObject); }

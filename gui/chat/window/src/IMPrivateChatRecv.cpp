@@ -108,7 +108,8 @@ void TIMPrivateChatForm::OnChatRecvTextMessage(TChatRecvTextMessageMsg& msg) {
     PlayMessageSound();
   }
   // A message stored before the window was made is among the history it
-  // opened with.
+  // opened with, unless it is the one the window was made for.
+  KeepOutOfHistory(chatData.MessageID);
   if (!m_shownMessages.contains(chatData.MessageID)) {
     TChatMessageInfo info;
     info.ChatData = &chatData;
@@ -120,6 +121,7 @@ void TIMPrivateChatForm::OnChatRecvTextMessage(TChatRecvTextMessageMsg& msg) {
     info.DefaultPicture = ReceivedPictureWaiting();
     m_recvView->AddMessage(info, 0, ShowsPictures(), true);
     m_shownMessages.insert(chatData.MessageID);
+    m_viewHoldsHistoryOnly = false;
   }
   if (!chatData.IsAutoReply) SendAutoReply();
   if (m_destroying) return;

@@ -219,12 +219,16 @@ void TIMPrivateChatForm::CreateMessaging() {
     QWidget* view = m_recvView->ViewHandle();
     if (focused != nullptr && view != nullptr && (focused == view || view->isAncestorOf(focused))) {
       m_recvView->Clear();
+      m_viewHoldsHistoryOnly = false;
     } else {
       TQuarvWinfn::EditSelectAll();
       TQuarvWinfn::EditDelete();
     }
   });
-  connect(acClearMsg, &QAction::triggered, this, [this] { m_recvView->Clear(); });
+  connect(acClearMsg, &QAction::triggered, this, [this] {
+    m_recvView->Clear();
+    m_viewHoldsHistoryOnly = false;
+  });
   connect(acEditSavePictureAs, &QAction::triggered, this, [this] { SavePictureAs(); });
   // The keys are the controls' own; the menus show them.
   acEditCut->setShortcut(QKeySequence::Cut);
@@ -463,6 +467,7 @@ void TIMPrivateChatForm::DeliverChatData(TChatData& chatData, bool show, bool sa
     info.FormatNow = true;
     m_recvView->AddMessage(info, 0, true, true);
     m_shownMessages.insert(chatData.MessageID);
+    m_viewHoldsHistoryOnly = false;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSplitter>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "quarv/ChatData.h"
 #include "quarv/ChatItemList.h"
 #include "quarv/ChatItems.h"
+#include "quarv/ChatSendEditor.h"
 #include "quarv/CmdSenders.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"

@@ -323,5 +323,34 @@ TEST_F(ChatFilesTest, PanelEventsBecomeNoticesHistoryAndReceipts) {
   EXPECT_TRUE(form->Tabs().isEmpty());
 }
 
+// The file tab with a waiting offer and one in progress, and the view with
+// a completion, a failure and a cancel notice.
+TEST_F(ChatFilesTest, Screenshots) {
+  SaveScreenshots(QStringLiteral("chat-files-notices"), [this]() -> QWidget* {
+    TIMPrivateChatForm* form = Form();
+    Offer(QStringLiteral("done"), QStringLiteral("minutes.docx"), TIMFile::kOfflineLineType);
+    Offer(QStringLiteral("fail"), QStringLiteral("budget.xlsx"), 1);
+    Offer(QStringLiteral("stop"), QStringLiteral("draft.txt"), 1);
+    Offer(QStringLiteral("wait"), QStringLiteral("report.pdf"), TIMFile::kOfflineLineType);
+    Offer(QStringLiteral("run"), QStringLiteral("photo.png"), 1);
+    Send<TFileTransBeginMsg>(QStringLiteral("done"));
+    Send<TFileTransEndMsg>(QStringLiteral("done"));
+    TFileTransFailureMsg failure;
+    failure.FileID = QStringLiteral("fail");
+    failure.ErrorCode = 409;
+    m_app->Bus().Send(failure);
+    Send<TFileTransCanceledMsg>(QStringLiteral("stop"));
+    Send<TFileTransBeginMsg>(QStringLiteral("run"));
+    TFileTransProgressMsg progress;
+    progress.FileID = QStringLiteral("run");
+    progress.BytesTransed = 900;
+    m_app->Bus().Send(progress);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Rows(form), 2);
+    return form;
+  });
+}
+
 }  // namespace
 }  // namespace quarv::chattest

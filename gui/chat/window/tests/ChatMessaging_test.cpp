@@ -603,9 +603,12 @@ TEST_F(ChatMessagingTest, ReceivedShakes) {
 }
 
 // A hidden window made by the main window's route: the message shows once,
-// the recent row is unread, the window shows only with AutoShowForm.
+// new below the history's notice line (also after it is shown), the recent
+// row is unread, the window shows only with AutoShowForm.
 TEST_F(ChatMessagingTest, HiddenWindowFromTheMainWindowsRoute) {
   const TFormOpeners& openers = FormOpenersIn(*m_services);
+  auto older = TextMessage(QStringLiteral("an earlier word"));
+  m_app->MyUserDB()->HistoriesTable().Insert(gtNone, *older, kNow, 0, kMyId, kBobId, kBobId, 0);
   for (bool autoShow : {false, true}) {
     Config().IMChatFormInfo().AutoShowForm = autoShow;
     const QString id = QStringLiteral("hidden-%1").arg(autoShow);
@@ -629,6 +632,21 @@ TEST_F(ChatMessagingTest, HiddenWindowFromTheMainWindowsRoute) {
     EXPECT_EQ(Rows(form).filter(QStringLiteral("are you there %1").arg(autoShow)).size(), 1) << autoShow;
     EXPECT_TRUE(RecentRows().endsWith(QStringLiteral("|0|") + id)) << RecentRows().toStdString();
     EXPECT_EQ(form->isVisible(), autoShow);
+    form->show();
+    QCoreApplication::processEvents();
+    const QStringList balloons = form->RecvView()->BalloonView()->RowTexts();
+    const qsizetype line = balloons.indexOf(QStringLiteral("以上是历史消息"));
+    ASSERT_GE(line, 0) << balloons.join(u'|').toStdString();
+    const auto rowOf = [&](const QString& text) {
+      for (qsizetype i = 0; i < balloons.size(); ++i)
+        if (balloons[i].contains(text)) return i;
+      return qsizetype{-1};
+    };
+    EXPECT_LT(rowOf(QStringLiteral("an earlier word")), line);
+    EXPECT_GT(rowOf(QStringLiteral("are you there %1").arg(autoShow)), line)
+        << balloons.join(u'|').toStdString();
+    // Only this window's message is new: the one of the first round is history now.
+    if (autoShow) EXPECT_LT(rowOf(QStringLiteral("are you there 0")), line);
     // A sender the registry does not know shows nothing.
     TChatRecvTextMessageMsg stranger = text;
     stranger.FromUserID = 8888;

@@ -113,6 +113,22 @@ class ChatSessionsTest : public ChatTest {
     return made;
   }
 
+  // My audio call with bob, accepted and running.
+  TIMAudioChatFrame* RunningCall(TIMPrivateChatForm* form) {
+    EXPECT_TRUE(form->StartSession(TChatSessionStart::AudioChat));
+    TAudioImChatAcceptedMsg accepted;
+    accepted.FromUserID = kBobId;
+    accepted.SessionID = form->AudioFrame()->AudioChatID();
+    Send(accepted);
+    m_clock.Advance(1000);
+    TAudioImChatingMsg chating;
+    chating.FromUserID = kBobId;
+    chating.SessionID = accepted.SessionID;
+    Send(chating);
+    EXPECT_EQ(form->AudioFrame()->ChatStatus(), TRequestStatus::rseProcessing);
+    return form->AudioFrame();
+  }
+
   template <class T>
   void Send(T& msg) {
     m_app->Bus().Send(msg);
@@ -540,6 +556,59 @@ TEST_F(ChatSessionsTest, SidePanelWidensWhenAVideoCallIsAccepted) {
   form->VideoFrame()->OnChatClose(form->VideoFrame(), csrSelfClose);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_LT(form->width(), wide);
+}
+
+// The window's first size leaves the call's column short: the pictures
+// give way so the hang-up button stays whole in sight; a taller window
+// brings them back.
+TEST_F(ChatSessionsTest, AShortWindowKeepsTheHangUpButtonInSight) {
+  // Shown after the call started, as a window an answered toast opens.
+  TIMPrivateChatForm* form = Form(false);
+  TIMAudioChatFrame* frame = RunningCall(form);
+  form->show();
+  QCoreApplication::processEvents();
+  const auto buttonInSight = [&] {
+    const QRect button(frame->btnClose->mapTo(frame->pnlOpArea, QPoint()), frame->btnClose->size());
+    const QPoint centre = frame->btnClose->mapTo(form, frame->btnClose->rect().center());
+    return frame->btnClose->isVisible() && frame->pnlOpArea->rect().contains(button) &&
+           form->childAt(centre) == frame->btnClose;
+  };
+  EXPECT_TRUE(buttonInSight());
+  EXPECT_FALSE(frame->pnlLocalAvatar->isVisible());
+  form->resize(form->width(), 800);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(buttonInSight());
+  EXPECT_TRUE(frame->pnlLocalAvatar->isVisible());
+  EXPECT_TRUE(frame->pnlRemoteAvatar->isVisible());
+}
+
+// A call running for 83 seconds and remote assistance on my screen, each
+// under its tab in the window.
+TEST_F(ChatSessionsTest, Screenshots) {
+  SaveScreenshots(QStringLiteral("chat-session-call"), [this]() -> QWidget* {
+    TIMPrivateChatForm* form = Form();
+    RunningCall(form);
+    m_clock.Advance(83000);
+    return form;
+  });
+  SaveScreenshots(QStringLiteral("chat-session-remote-assistance"), [this]() -> QWidget* {
+    TIMPrivateChatForm* form = Form();
+    TAppShareImChatInviteMsg share;
+    share.FromUserID = kBobId;
+    share.SessionID = kShareSession;
+    share.HostUserID = kMyId;
+    Send(share);
+    form->AppShareFrame()->btnAcceptClick();
+    m_clock.Advance(1000);
+    TAppShareGroupCreatedMsg created;
+    created.GroupType = gtNone;
+    created.HostUserID = kMyId;
+    created.DeviceID = QStringLiteral("7002_screencapture");
+    Send(created);
+    m_clock.Advance(83000);
+    EXPECT_EQ(form->AppShareFrame()->ChatStatus(), TRequestStatus::rseProcessing);
+    return form;
+  });
 }
 
 }  // namespace

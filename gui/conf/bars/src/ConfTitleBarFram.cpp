@@ -49,6 +49,7 @@
 #include "quarv/UIType.h"
 #include "quarv/User.h"
 #include "quarv/VolumeBarPopupFrm.h"
+#include "quarv/WBoardCmdSender.h"
 #include "quarv/WBoardMsgs.h"
 #include "quarv/WindowContext.h"
 #include "quarv/WindowMessage.h"
@@ -82,21 +83,30 @@ int MainGroup(TConfMainLayoutEnum layout) { return static_cast<int>(layout) / 2;
 
 TConfMainLayoutEnum GroupLayout(int group) { return static_cast<TConfMainLayoutEnum>(group * 2); }
 
-// The default avatar drawn scaled to fit and centred.
+// The default avatar drawn scaled to fit and centred. The drawing is kept
+// until the icon colours change: drawing it means finding, reading and
+// parsing its SVG, far more than the title bar's paint itself.
 class TLogoBox : public QWidget {
  public:
   using QWidget::QWidget;
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    const QImage picture = TIconSet::Render(QStringLiteral("meeting-organizer"), QSize(32, 32));
-    if (picture.isNull()) return;
+    if (m_picture.isNull() || !(m_colors == TIconSet::Colors())) {
+      m_colors = TIconSet::Colors();
+      m_picture = TIconSet::Render(QStringLiteral("meeting-organizer"), QSize(32, 32));
+    }
+    if (m_picture.isNull()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSize size = picture.size().scaled(this->size(), Qt::KeepAspectRatio);
+    const QSize size = m_picture.size().scaled(this->size(), Qt::KeepAspectRatio);
     painter.drawImage(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size),
-                      picture);
+                      m_picture);
   }
+
+ private:
+  QImage m_picture;
+  TIconColors m_colors;
 };
 
 }  // namespace
@@ -587,12 +597,46 @@ bool TConfTitleBarFrame::FollowHostShown() const {
   TConfObject& confObject = app.Conf();
   const TConf* conf = confObject.CurrentConf();
   const TUser* me = app.Me();
-  if (conf == nullptr || conf->SyncMode != smeNone) return false;
-  if (me != nullptr && me->HasControlPermission()) return false;
-  if (!confObject.HasEnteredPresenter()) return false;
-  const TConfLayout& mine = conf->Layout();
-  const TConfLayout& host = confObject.HostInfo().Layout();
-  return MainGroup(mine.MainLayout) != MainGroup(host.MainLayout) || mine.DataOpLayout != host.DataOpLayout;
+  m_followHostShown = [&] {
+    if (conf == nullptr || conf->SyncMode != smeNone) return false;
+    if (me != nullptr && me->HasControlPermission()) return false;
+    if (!confObject.HasEnteredPresenter()) return false;
+    const TConfLayout& mine = conf->Layout();
+    const TConfHostInfo& hostInfo = confObject.HostInfo();
+    const TConfLayout& host = hostInfo.Layout();
+    if (MainGroup(mine.MainLayout) != MainGroup(host.MainLayout) || mine.DataOpLayout != host.DataOpLayout)
+      return true;
+    TDataViewInfo info;
+    TDataViewInfo hostPage;
+    if (mine.DataOpLayout == cdleDocShare) {
+      hostPage = {hostInfo.DocWBoardID, hostInfo.DocPageID, hostInfo.DocSubIndex, false};
+      if (hostPage.WBoardID.isEmpty() || hostPage.PageID == 0) return false;
+      info = GetDocShareViewInfo();
+    } else if (mine.DataOpLayout == cdleWBoard) {
+      hostPage = {hostInfo.WBoardID, hostInfo.WBoardPageID, hostInfo.WBoardSubIndex, false};
+      if (hostPage.WBoardID.isEmpty() || hostPage.PageID == 0) return false;
+      info = GetWBoardViewInfo();
+    } else {
+      return false;
+    }
+    // The live viewer has not reached the page asked of it yet: decide when it has.
+    if (info.PageChangePending) return m_followHostShown;
+    return info.WBoardID != hostPage.WBoardID || info.PageID != hostPage.PageID ||
+           info.SubIndex != hostPage.SubIndex;
+  }();
+  return m_followHostShown;
+}
+
+TDataViewInfo TConfTitleBarFrame::GetDocShareViewInfo() const {
+  TDataViewInfo info{QString(), -1, 0, false};
+  if (OnGetDocShareViewInfo) OnGetDocShareViewInfo(info);
+  return info;
+}
+
+TDataViewInfo TConfTitleBarFrame::GetWBoardViewInfo() const {
+  TDataViewInfo info{QString(), -1, 0, false};
+  if (OnGetWBoardViewInfo) OnGetWBoardViewInfo(info);
+  return info;
 }
 
 // ---- the microphone, the speaker and the speak permission ----
@@ -1034,9 +1078,15 @@ void TConfTitleBarFrame::SendSyncVideoList(bool onlySynced) {
 }
 
 void TConfTitleBarFrame::FollowHost() {
-  TConfObject& confObject = WindowCtx().Conf();
+  WindowContext& app = WindowCtx();
+  TConfObject& confObject = app.Conf();
   TConf* conf = confObject.CurrentConf();
   if (conf == nullptr) return;
+  // Only my own view turns: the others are not told (the sender skips a host sharing nothing).
+  const TConfHostInfo& hostInfo = confObject.HostInfo();
+  TWBoardCmdSender& boards = app.CmdSenders().WBoard();
+  boards.ActivePage(hostInfo.WBoardID, hostInfo.WBoardPageID, hostInfo.WBoardSubIndex, app.MyUserID(), false);
+  boards.ActivePage(hostInfo.DocWBoardID, hostInfo.DocPageID, hostInfo.DocSubIndex, app.MyUserID(), false);
   TConfLayout& mine = conf->Layout();
   const TConfLayout& host = confObject.HostInfo().Layout();
   if (MainGroup(mine.MainLayout) != MainGroup(host.MainLayout))

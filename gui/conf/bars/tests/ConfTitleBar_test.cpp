@@ -686,6 +686,179 @@ TEST_F(ConfTitleBarTest, VoiceActivationKeepsOnlyMyCameraAndOnlyWithAMicrophone)
   }
 }
 
+// The follow-host button: hidden in sync mode, for the presenter and
+// without an entered presenter; shown for another layout group or data-area
+// kind; for the whiteboard and document kinds shown while my view is on
+// another board, page or step than the host's shared one; a pending live
+// page change keeps what was decided before.
+TEST_F(ConfTitleBarTest, FollowHostButtonAsATable) {
+  ASSERT_NE(Open(kBobId), nullptr);
+  TConfHostInfo& host = m_app->Conf().HostInfo();
+  TDataViewInfo docView;
+  TDataViewInfo boardView;
+  bar->OnGetDocShareViewInfo = [&](TDataViewInfo& info) { info = docView; };
+  bar->OnGetWBoardViewInfo = [&](TDataViewInfo& info) { info = boardView; };
+  struct Case {
+    const char* name;
+    bool sync;
+    bool presenterEntered;
+    bool iAmPresenter;
+    TConfMainLayoutEnum hostMain;
+    TConfDataOpLayoutEnum mine;
+    TConfDataOpLayoutEnum hostKind;
+    const char* hostBoard;
+    TDataViewInfo view;
+    bool shown;
+  };
+  const TDataViewInfo onPage3{QStringLiteral("wb1"), 3, 0, false};
+  const TDataViewInfo onDoc2{QStringLiteral("doc1"), 2, 1, false};
+  const Case cases[] = {
+      {"sync on", true, true, false, cmleVideoTile, cdleWBoard, cdleWBoard, "wb1", {}, false},
+      {"no presenter entered", false, false, false, cmleVideoTile, cdleWBoard, cdleWBoard, "wb1", {}, false},
+      {"I am the presenter", false, true, true, cmleVideoTile, cdleWBoard, cdleWBoard, "wb1", {}, false},
+      {"another group", false, true, false, cmleVideoTile, cdleWBoard, cdleWBoard, "wb1", onPage3, true},
+      {"same group, full screen", false, true, false, cmleStandardFullScreen, cdleWBoard, cdleWBoard, "wb1",
+       onPage3, false},
+      {"another kind", false, true, false, cmleStandard, cdleWBoard, cdleDocShare, "wb1", onPage3, true},
+      {"host shares no board", false, true, false, cmleStandard, cdleWBoard, cdleWBoard, "", {}, false},
+      {"on the host's page", false, true, false, cmleStandard, cdleWBoard, cdleWBoard, "wb1", onPage3, false},
+      {"on another page",
+       false,
+       true,
+       false,
+       cmleStandard,
+       cdleWBoard,
+       cdleWBoard,
+       "wb1",
+       {QStringLiteral("wb1"), 4, 0, false},
+       true},
+      {"on another board",
+       false,
+       true,
+       false,
+       cmleStandard,
+       cdleWBoard,
+       cdleWBoard,
+       "wb1",
+       {QStringLiteral("wb2"), 3, 0, false},
+       true},
+      {"no view",
+       false,
+       true,
+       false,
+       cmleStandard,
+       cdleWBoard,
+       cdleWBoard,
+       "wb1",
+       {QString(), -1, 0, false},
+       true},
+      {"on the host's document step", false, true, false, cmleStandard, cdleDocShare, cdleDocShare, "",
+       onDoc2, false},
+      {"another step",
+       false,
+       true,
+       false,
+       cmleStandard,
+       cdleDocShare,
+       cdleDocShare,
+       "",
+       {QStringLiteral("doc1"), 2, 0, false},
+       true},
+      {"pending keeps shown",
+       false,
+       true,
+       false,
+       cmleStandard,
+       cdleDocShare,
+       cdleDocShare,
+       "",
+       {QStringLiteral("doc1"), 2, 1, true},
+       true},
+      {"confirmed", false, true, false, cmleStandard, cdleDocShare, cdleDocShare, "", onDoc2, false},
+      {"pending keeps hidden",
+       false,
+       true,
+       false,
+       cmleStandard,
+       cdleDocShare,
+       cdleDocShare,
+       "",
+       {QStringLiteral("doc9"), 7, 0, true},
+       false},
+      {"vote", false, true, false, cmleStandard, cdleVote, cdleVote, "wb1", onPage3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Conf()->SyncMode = c.sync ? smeManualSync : smeNone;
+    bob->ConfUserInfo().ControlState = c.presenterEntered && !c.iAmPresenter ? 3 : 1;
+    m_app->Me()->ConfUserInfo().ControlState = c.iAmPresenter ? 3 : 1;
+    TRefUserList& entered = m_app->Conf().EnteredMembers();
+    if (entered.IndexOf(bob) < 0) entered.Add(bob);
+    if (c.iAmPresenter && entered.IndexOf(m_app->Me()) < 0) entered.Add(m_app->Me());
+    Conf()->Layout().MainLayout = cmleStandard;
+    Conf()->Layout().DataOpLayout = c.mine;
+    host.Layout().MainLayout = c.hostMain;
+    host.Layout().DataOpLayout = c.hostKind;
+    host.WBoardID = QString::fromLatin1(c.hostBoard);
+    host.WBoardPageID = 3;
+    host.WBoardSubIndex = 0;
+    host.DocWBoardID = QStringLiteral("doc1");
+    host.DocPageID = 2;
+    host.DocSubIndex = 1;
+    boardView = c.view;
+    docView = c.view;
+    bar->RefreshState();
+    EXPECT_EQ(bar->btnFollowHost->isVisibleTo(bar), c.shown);
+  }
+  m_app->Conf().EnteredMembers().Remove(m_app->Me());
+  m_app->Conf().EnteredMembers().Remove(bob);
+  bar->OnGetDocShareViewInfo = nullptr;
+  bar->OnGetWBoardViewInfo = nullptr;
+}
+
+// Following the host turns my own whiteboard and document views to the
+// host's pages without telling the others, skipping what the host does not
+// share, then takes the host's layout group and data-area kind.
+TEST_F(ConfTitleBarTest, FollowHostTurnsMyPagesAndTakesTheLayout) {
+  ASSERT_NE(Open(kBobId), nullptr);
+  TConfHostInfo& host = m_app->Conf().HostInfo();
+  struct Case {
+    const char* board;
+    const char* doc;
+    int docPage;
+    QStringList made;
+  };
+  const Case cases[] = {
+      {"wb1",
+       "doc1",
+       2,
+       {QStringLiteral("WBoardActivePage(8101|wb1|3|0|0)"),
+        QStringLiteral("WBoardActivePage(8101|doc1|2|1|0)")}},
+      {"", "doc1", 2, {QStringLiteral("WBoardActivePage(8101|doc1|2|1|0)")}},
+      {"wb1", "doc1", 0, {QStringLiteral("WBoardActivePage(8101|wb1|3|0|0)")}},
+      {"", "", 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.board + std::string("/") + c.doc);
+    host.WBoardID = QString::fromLatin1(c.board);
+    host.WBoardPageID = 3;
+    host.WBoardSubIndex = 0;
+    host.DocWBoardID = QString::fromLatin1(c.doc);
+    host.DocPageID = c.docPage;
+    host.DocSubIndex = 1;
+    host.Layout().MainLayout = cmleDataOpFullScreen;
+    host.Layout().DataOpLayout = cdleDocShare;
+    Conf()->Layout().MainLayout = cmleStandardFullScreen;
+    Conf()->Layout().DataOpLayout = cdleWBoard;
+    m_app->Conf().UIProps().SetFollowHost(false);
+    EXPECT_EQ(appcoretest::RequestTexts(Recorder(), [&] { bar->FollowHost(); }, {"WBoardActivePage"}),
+              c.made);
+    EXPECT_EQ(Conf()->Layout().MainLayout, cmleDataOp);
+    EXPECT_EQ(Conf()->Layout().DataOpLayout, cdleDocShare);
+    EXPECT_TRUE(m_app->Conf().UIProps().GetFollowHost());
+  }
+}
+
 TEST_F(ConfTitleBarTest, MainMenuButtonShowsTheToolbar) {
   ASSERT_NE(Open(kBobId), nullptr);
   const bool before = m_app->Conf().UIProps().MainMenuShown();

@@ -794,6 +794,30 @@ TEST_F(ConfMixedVideoCellTest, AMixedVideoShowsNumberedEmptyCellsAndNamedOccupie
   EXPECT_EQ(cell->MixerPanels().FindByPosition(5)->NameLabel()->text(), QStringLiteral("Alice"));
   EXPECT_TRUE(cell->MixerPanels().FindByPosition(2)->Cover()->isVisible());
   EXPECT_TRUE(palvotest::SaveWindowScreenshot(cell, QStringLiteral("cell-mixer")));
+  // Over the picture the skins' sections keep a white number on a black
+  // cover, the name white on black and gray lines, in the dark skin too.
+  for (const QString& skin : {QStringLiteral("Default"), QStringLiteral("Dark")}) {
+    SCOPED_TRACE(skin.toStdString());
+    SetSkin(skin);
+    const TVideoMixerPanel* empty = cell->MixerPanels().FindByPosition(2);
+    const TVideoMixerPanel* named = cell->MixerPanels().FindByPosition(5);
+    const QImage cover = empty->Cover()->grab().toImage();
+    EXPECT_EQ(cover.pixelColor(2, 2), QColor(Qt::black));
+    // The skin's plate: a dim camera in the middle, never the white of the number.
+    bool plate = false;
+    for (int y = cover.height() / 4; y < cover.height() * 3 / 4; ++y)
+      for (int x = cover.width() / 4; x < cover.width() * 3 / 4; ++x) {
+        const QColor pixel = cover.pixelColor(x, y);
+        plate = plate || (pixel != QColor(Qt::black) && pixel.lightness() < 128);
+      }
+    EXPECT_TRUE(plate);
+    const QImage name = named->NameLabel()->grab().toImage();
+    EXPECT_EQ(name.pixelColor(1, 1), QColor(Qt::black));
+    EXPECT_EQ(named->NameLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
+    EXPECT_EQ(empty->RightLine()->grab().toImage().pixelColor(0, 0), QColor(0x80, 0x80, 0x80));
+    EXPECT_TRUE(palvotest::SaveWindowScreenshot(cell, QStringLiteral("cell-mixer-") + skin));
+  }
+  SetSkin(QStringLiteral("Default"));
   m_app->Conf().VideoTileMode = 0;
 }
 

@@ -10,6 +10,7 @@
 #include "quarv/CoverPanel.h"
 #include "quarv/FadexDevice.h"
 #include "quarv/GuiTimer.h"
+#include "quarv/SkinHooks.h"
 #include "quarv/User.h"
 #include "quarv/WindowContext.h"
 
@@ -53,8 +54,12 @@ TVideoMixerPanel::TVideoMixerPanel(QWidget* parent, int32_t position, int32_t le
   m_name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   m_name->setMargin(kLabelBorder);
   m_name->setAutoFillBackground(true);
-  // White on black over the picture in every skin.
-  m_name->setStyleSheet(QStringLiteral("QLabel { background-color: black; color: white; }"));
+  // White on black over the picture (the skin's section, the same in every skin).
+  QPalette names = m_name->palette();
+  names.setColor(QPalette::Window, Qt::black);
+  names.setColor(QPalette::WindowText, Qt::white);
+  m_name->setPalette(names);
+  skinseam::Attach(m_name, QStringLiteral("CONFMIXERNAME"));
   m_name->hide();
   m_left = NewLine("pnlMixerLeftLine");
   m_top = NewLine("pnlMixerTopLine");
@@ -77,8 +82,9 @@ QWidget* TVideoMixerPanel::NewLine(const char* name) {
   line->setObjectName(QLatin1String(name));
   line->setAutoFillBackground(true);
   QPalette palette = line->palette();
-  palette.setColor(QPalette::Window, Qt::gray);
+  palette.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
   line->setPalette(palette);
+  skinseam::Attach(line, QStringLiteral("CONFMIXERLINE"));
   line->hide();
   return line;
 }

@@ -15,6 +15,7 @@
 #include "namedlock/NamedLock.h"
 #include "quarv/AllDataList.h"
 #include "quarv/AppShareObject.h"
+#include "quarv/BaseConfDataOpFram.h"
 #include "quarv/BasePopupFrm.h"
 #include "quarv/CmdSenderContext.h"
 #include "quarv/CmdSenders.h"
@@ -351,8 +352,15 @@ void TConfMainForm::CreateFrames() {
     panel->layout()->addWidget(frame);
     return frame;
   };
-  if (FTitleBarFrame == nullptr)
+  if (FTitleBarFrame == nullptr) {
     place(pnlTitleBar, FTitleBarFrame = CreateFrame<TConfTitleBarFrame>(pnlTitleBar));
+    FTitleBarFrame->OnGetDocShareViewInfo = [this](TDataViewInfo& info) {
+      DataViewInfo(FDocShareFrame, true, info);
+    };
+    FTitleBarFrame->OnGetWBoardViewInfo = [this](TDataViewInfo& info) {
+      DataViewInfo(FWBoardFrame, false, info);
+    };
+  }
   if (FToolBarFrame == nullptr) place(pnlToolBar, FToolBarFrame = CreateFrame<TConfToolBarFrame>(pnlToolBar));
   if (FChatFrame == nullptr) place(pnlChat, FChatFrame = CreateFrame<TConfChatFrame>(pnlChat));
   if (FVideoListFrame == nullptr)
@@ -369,6 +377,17 @@ void TConfMainForm::CreateFrames() {
     *data[kind] = CreateConfDataFrame(static_cast<TConfDataOpLayoutEnum>(kind), pnlDataOp);
     place(pnlDataOp, *data[kind])->setVisible(false);
   }
+}
+
+void TConfMainForm::DataViewInfo(TBaseConfMainFrame* area, bool document, TDataViewInfo& info) {
+  info = TDataViewInfo();
+  auto* dataOp = qobject_cast<TBaseConfDataOpFrame*>(area);
+  const TBaseDataViewFrame* view = dataOp != nullptr ? dataOp->GetActiveDataView() : nullptr;
+  if (view == nullptr) return;
+  info.WBoardID = view->WBoardID();
+  info.PageID = view->GetCurrPageID();
+  if (info.PageID != 0) info.SubIndex = view->GetSubIndex();
+  if (document) info.PageChangePending = view->PageChangePending();
 }
 
 void TConfMainForm::FreeFrames() {

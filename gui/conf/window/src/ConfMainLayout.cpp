@@ -47,15 +47,6 @@ bool AmChair() {
   return me != nullptr && me->IsConfChair();
 }
 
-// Runs the nested window-update lock around a re-arrangement.
-class TUpdateLock {
- public:
-  explicit TUpdateLock(QWidget* window) { TPalvofn::BeginUpdate(window); }
-  ~TUpdateLock() { TPalvofn::EndUpdate(); }
-  TUpdateLock(const TUpdateLock&) = delete;
-  TUpdateLock& operator=(const TUpdateLock&) = delete;
-};
-
 }  // namespace
 
 void TConfMainForm::PutInMid(QWidget* panel, bool client) {
@@ -102,6 +93,9 @@ class TConfDropFilter : public QObject {
 }  // namespace
 
 void TConfMainForm::SetDropTarget(QWidget* target) {
+  // Every layout change comes here; taking drops again spreads through the
+  // whole widget tree.
+  if (target == m_dropTarget && target->acceptDrops()) return;
   if (m_dropFilter == nullptr)
     m_dropFilter = new TConfDropFilter(this, [this](QEvent* event) { return DropTargetEvent(event); });
   if (m_dropTarget != nullptr && m_dropTarget != target) {
@@ -125,8 +119,10 @@ void TConfMainForm::LeaveFullScreen() {
   FFullScreen = false;
 }
 
+// Neither move takes an update lock: nothing paints before the event loop
+// runs again, and the lock's release would repaint the whole window, where
+// Qt repaints only what the move uncovered.
 void TConfMainForm::DoEnterFullScreen(QWidget* control, TFullScreenPlacement& placement) {
-  TUpdateLock lock(this);
   placement.Parent = control->parentWidget();
   placement.Bounds = control->geometry();
   placement.LayoutIndex = -1;
@@ -149,7 +145,6 @@ void TConfMainForm::DoEnterFullScreen(QWidget* control, TFullScreenPlacement& pl
 }
 
 void TConfMainForm::DoLeaveFullScreen(QWidget* control, const TFullScreenPlacement& placement) {
-  TUpdateLock lock(this);
   if (QScreen* monitor = Monitor()) setGeometry(monitor->availableGeometry());
   QWidget* parent = placement.Parent != nullptr ? placement.Parent.data() : pnlClient;
   control->setParent(parent);

@@ -96,6 +96,16 @@ void TConfMainForm::MoveHugeToList(TConfVideoFrame* cell) {
   if (FHugeVideoFrame == cell) FHugeVideoFrame = nullptr;
 }
 
+void TConfMainForm::ResendChairSyncs(TConfVideoFrame* cell) {
+  WindowContext& app = WindowCtx();
+  const TConf* conf = app.Conf().CurrentConf();
+  // A member's marks are the chair's choice: only the chair sends them.
+  if (cell == nullptr || !cell->VideoSyncToPC() || conf == nullptr || conf->SyncMode != smeManualSync ||
+      app.Me() == nullptr || !app.Me()->IsConfChair())
+    return;
+  cell->ResendSyncs();
+}
+
 TConfVideoFrame* TConfMainForm::OpenUserVideo(const TFadexVideoDevice& device, int64_t userId) {
   WindowContext& app = WindowCtx();
   if (TConfVideoFrame* open = ConfVideoFrames().FindByDeviceID(device.id)) return open;
@@ -116,6 +126,7 @@ TConfVideoFrame* TConfMainForm::OpenUserVideo(const TFadexVideoDevice& device, i
       // while the list is locked, at the unlock's arrangement).
       MoveHugeToList(huge);
       FVideoListFrame->DoAdjustVideoPosition();
+      ResendChairSyncs(huge);
     }
   } else if (huge != nullptr) {
     return FVideoListFrame->AddVideo(device, false, userId);
@@ -320,6 +331,8 @@ void TConfMainForm::OnVideoDblClick(TUIConfVideoDblClickCmd& command) {
   if (previous != nullptr) previous->acSwitchVideoOrEnterFullScreen->setEnabled(true);
   cell->show();
   ShowHugeArea();
+  ResendChairSyncs(previous);
+  ResendChairSyncs(cell);
 }
 
 bool TConfMainForm::IsVideoDrag(const QMimeData* data) {
@@ -356,6 +369,7 @@ TConfVideoFrame* TConfMainForm::DropVideo(const QPoint& globalPos) {
   if (auto* cell = qobject_cast<TConfVideoFrame*>(drag.DragData.data())) {
     if (cell->Floating()) {
       if (QWidget* window = cell->FloatingWindow()) window->move(corner);
+      cell->ReportSyncPosition();
       return nullptr;
     }
     const QRect list(pnlVideoList->mapToGlobal(QPoint()), pnlVideoList->size());

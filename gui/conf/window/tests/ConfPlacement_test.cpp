@@ -9,6 +9,8 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QScreen>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "ConfTest.h"
@@ -471,6 +473,103 @@ TEST_F(ConfPlacementScreensChild, FloatsAtTheRatesOfTheNamedMonitor) {
     ASSERT_NE(cell, nullptr);
     ASSERT_TRUE(cell->Floating());
     EXPECT_EQ(cell->FloatingWindow()->geometry(), c.expected);
+  }
+}
+
+// The chair's moves and swaps of synchronised videos send the lists again,
+// each video at its new place; a member and a chair outside manual sync
+// send nothing.
+TEST_F(ConfPlacementTest, TheChairsMovesAndSwapsSendTheSynchronisedListsAgain) {
+  const QString carolCam = QStringLiteral("carol-cam");
+  const QString carolCam2 = QStringLiteral("carol-cam2");
+  const QString myCam = QStringLiteral("my-cam");
+  // The lists sent, each as "device:kind" in list order.
+  const auto lists = [&](const std::function<void()>& action) {
+    QStringList sent;
+    for (const QString& line : appcoretest::RequestTexts(Recorder(), action, {"ConfOpenSyncVideo"})) {
+      if (!line.startsWith(QStringLiteral("ConfOpenSyncVideo("))) continue;
+      TFadexSyncVideoList list;
+      list.LoadFromXmlText(line.section(QLatin1Char('|'), 1).chopped(1));
+      QStringList items;
+      for (int i = 0; i < list.GetCount(); ++i) {
+        TFadexVideoPosition position;
+        EXPECT_TRUE(ReadSyncPosition(list.GetItem(i)->Pos, position));
+        items << QStringLiteral("%1:%2").arg(list.GetItem(i)->DstDeviceID).arg(position.Position);
+      }
+      sent << items.join(QLatin1Char(' '));
+    }
+    return sent;
+  };
+  const auto click = [&](const QString& id) {
+    return lists([&] {
+      TUIConfVideoDblClickCmd command;
+      command.DeviceID = id;
+      command.UserID = Owner(id);
+      m_app->Bus().Send(command);
+      QCoreApplication::processEvents();
+    });
+  };
+  struct Case {
+    const char* name;
+    int64_t chair;
+    int syncMode;
+    bool sends;
+  } cases[] = {
+      {"the chair in manual sync", kMyId, 1, true},
+      {"a member", kBobId, 1, false},
+      {"the chair without synchronisation", kMyId, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TConfMainForm* form = OpenWindow(LayoutValue(cmleStandard), c.chair, c.syncMode);
+    Open(carolCam);
+    Open(carolCam2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Where(form, carolCam), QStringLiteral("huge"));
+    TConfVideoFrame* carol = ConfVideoFrames().FindByDeviceID(carolCam);
+    carol->SetVideoSyncToPC(true);
+    const auto expect = [&](const QStringList& sent) { return c.sends ? sent : QStringList(); };
+
+    // My camera opened by hand takes the huge area (I am the chair or carol
+    // stays): the synchronised video it pushed out goes again at its new place.
+    const QStringList opened = lists([&] {
+      Open(myCam);
+      QCoreApplication::processEvents();
+    });
+    if (c.chair == kMyId) {
+      EXPECT_EQ(Where(form, carolCam), QStringLiteral("list"));
+      EXPECT_EQ(opened, expect({QStringLiteral("carol-cam:3")}));
+      // Swapped back into the huge area: the list again, carol's camera huge.
+      EXPECT_EQ(click(carolCam), expect({QStringLiteral("carol-cam:1")}));
+    } else {
+      EXPECT_EQ(opened, QStringList());
+    }
+    ASSERT_EQ(Where(form, carolCam), QStringLiteral("huge"));
+    // A swap that takes it out of the huge area sends it too; a swap of two
+    // unsynchronised videos sends nothing.
+    EXPECT_EQ(click(carolCam2), expect({QStringLiteral("carol-cam:3")}));
+    EXPECT_EQ(Where(form, carolCam2), QStringLiteral("huge"));
+    if (c.chair == kMyId) EXPECT_EQ(click(myCam), QStringList());
+    // Both synchronised: the lists go for each, with both at their new places.
+    TConfVideoFrame* huge = form->VideoHugeFrame()->FindCell();
+    ASSERT_NE(huge, nullptr);
+    huge->SetVideoSyncToPC(true);
+    const QString hugeCam = huge->DeviceID();
+    const QStringList both = click(carolCam);
+    if (c.sends) {
+      const QString after = QStringLiteral("carol-cam:1 %1:3").arg(hugeCam);
+      ASSERT_EQ(both.size(), 2);
+      QStringList order = both[0].split(QLatin1Char(' '));
+      std::sort(order.begin(), order.end());
+      QStringList wanted = after.split(QLatin1Char(' '));
+      std::sort(wanted.begin(), wanted.end());
+      EXPECT_EQ(order, wanted);
+      EXPECT_EQ(both[1], both[0]);
+    } else {
+      EXPECT_EQ(both, QStringList());
+    }
+    CloseAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 

@@ -62,6 +62,10 @@ void TConfWelcomeControl::ComposeShown() {
     m_shown = QImage();
     return;
   }
+  // The composition depends only on where the logo sits on the background.
+  const QPoint logoOffset = logo.topLeft() - background.topLeft();
+  if (!m_shown.isNull() && m_shown.size() == area.size() && logoOffset == m_shownLogoOffset) return;
+  m_shownLogoOffset = logoOffset;
   m_shown = QImage(area.size(), QImage::Format_RGB32);
   m_shown.fill(QColor::fromRgba(kBackColor));
   QPainter painter(&m_shown);

@@ -12,9 +12,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <chrono>
 
 #include "quarv/BaseDrawListBox.h"
@@ -59,6 +61,11 @@ TEST(GuiProbe, ReportsTheVisibleWindowsTheirNamedChildrenAndListRows) {
   hiddenLabel->setObjectName(QStringLiteral("lblHidden"));
   hiddenLabel->hide();
   new QLabel(QStringLiteral("no name"), &shown);
+  auto* nameBox = new QLineEdit(QStringLiteral("/tmp/minutes.txt"), &shown);
+  nameBox->setObjectName(QStringLiteral("fileNameEdit"));
+  auto* password = new QLineEdit(QStringLiteral("alice-pw"), &shown);
+  password->setObjectName(QStringLiteral("edtPassword"));
+  password->setEchoMode(QLineEdit::Password);
   auto* rows = new TNamedRows;
   rows->setParent(&shown);
   rows->setObjectName(QStringLiteral("lvUsers"));
@@ -89,7 +96,11 @@ TEST(GuiProbe, ReportsTheVisibleWindowsTheirNamedChildrenAndListRows) {
   QStringList children;
   for (const QJsonValue& child : window[QStringLiteral("children")].toArray()) children << child.toString();
   children.sort();
-  EXPECT_EQ(children, (QStringList{QStringLiteral("lblHello"), QStringLiteral("lvUsers")}));
+  EXPECT_EQ(children, (QStringList{QStringLiteral("edtPassword"), QStringLiteral("fileNameEdit"),
+                                   QStringLiteral("lblHello"), QStringLiteral("lvUsers")}));
+  // A text box's text as typed; a password box's is never written out.
+  EXPECT_EQ(window[QStringLiteral("edits")].toObject(),
+            (QJsonObject{{QStringLiteral("fileNameEdit"), QStringLiteral("/tmp/minutes.txt")}}));
   EXPECT_EQ(window[QStringLiteral("rects")][QStringLiteral("lblHello")].toArray(),
             (QJsonArray{label->x(), label->y(), label->width(), label->height()}));
   EXPECT_FALSE(window.contains(QStringLiteral("text")));
@@ -297,6 +308,81 @@ TEST(GuiProbe, NotesWhenEachWindowWasFirstExposed) {
   QCoreApplication::processEvents();
   EXPECT_EQ(WindowNamed(Snapshot(), QStringLiteral("ExposedForm"))[QStringLiteral("exposedAt")].toInteger(),
             exposed);
+  qunsetenv("PALVO_GUI_PROBE");
+}
+
+// A reader that presses Tab until a control has the focus, or Down until a
+// menu entry is highlighted, waits on the write that the move brings, not on
+// the period: here a period of an hour, so any write after the first is a
+// move's (or a window's first expose).
+TEST(GuiProbeSoon, WritesTheFileWhenTheFocusOrAMenusHighlightMoves) {
+  App();
+  QTemporaryDir folder;
+  const QString file = folder.filePath(QStringLiteral("probe.json"));
+  qputenv("PALVO_GUI_PROBE", file.toUtf8());
+  qputenv("PALVO_GUI_PROBE_PERIOD_MS", "3600000");
+  QWidget window;
+  window.setObjectName(QStringLiteral("FocusForm"));
+  auto* first = new QLineEdit(&window);
+  first->setObjectName(QStringLiteral("edtFirst"));
+  auto* second = new QLineEdit(&window);
+  second->setObjectName(QStringLiteral("edtSecond"));
+  second->move(0, 40);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  first->setFocus();
+  StartIfAsked();
+  // The written object once it is newer than <earlier>.
+  auto written = [&](int earlier) {
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      QFile in(file);
+      if (!in.open(QIODevice::ReadOnly)) continue;
+      const QJsonObject object = QJsonDocument::fromJson(in.readAll()).object();
+      if (object[QStringLiteral("sequence")].toInt() > earlier) return object;
+    }
+    return QJsonObject();
+  };
+  const QJsonObject atStart = written(0);
+  ASSERT_EQ(WindowNamed(atStart, QStringLiteral("FocusForm"))[QStringLiteral("focus")].toString(),
+            QStringLiteral("edtFirst"));
+  second->setFocus();
+  const QJsonObject moved = written(atStart[QStringLiteral("sequence")].toInt());
+  EXPECT_EQ(WindowNamed(moved, QStringLiteral("FocusForm"))[QStringLiteral("focus")].toString(),
+            QStringLiteral("edtSecond"));
+
+  // A menu's highlight moved by the keyboard, after the write of its first
+  // expose.
+  QMenu menu;
+  menu.setObjectName(QStringLiteral("ppSoon"));
+  menu.addAction(QStringLiteral("Open"))->setObjectName(QStringLiteral("acOpen"));
+  menu.addAction(QStringLiteral("Close"))->setObjectName(QStringLiteral("acClose"));
+  menu.popup(QPoint(10, 10));
+  QJsonObject shown = moved;
+  while (!shown.isEmpty() && WindowNamed(shown, QStringLiteral("ppSoon")).isEmpty())
+    shown = written(shown[QStringLiteral("sequence")].toInt());
+  ASSERT_FALSE(shown.isEmpty());
+  const auto active = [](const QJsonObject& snapshot) {
+    for (const QJsonValue& entry :
+         WindowNamed(snapshot, QStringLiteral("ppSoon"))[QStringLiteral("entries")].toArray())
+      if (entry[QStringLiteral("active")].toBool()) return entry[QStringLiteral("name")].toString();
+    return QString();
+  };
+  // The first Down gives the menu the keyboard too; the writes that brought
+  // are due at once. After them the next write can only be the second
+  // Down's.
+  QTest::keyClick(&menu, Qt::Key_Down);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  ASSERT_EQ(active(Snapshot()), QStringLiteral("acOpen"));
+  const int before = Snapshot()[QStringLiteral("sequence")].toInt();
+  QTest::keyClick(&menu, Qt::Key_Down);
+  const QJsonObject highlighted = written(before);
+  EXPECT_EQ(active(highlighted), QStringLiteral("acClose"))
+      << QJsonDocument(highlighted).toJson().toStdString();
+  menu.hide();
+  qunsetenv("PALVO_GUI_PROBE_PERIOD_MS");
   qunsetenv("PALVO_GUI_PROBE");
 }
 

@@ -75,6 +75,8 @@ class TIMAudioChatFrame : public TBaseCallFrame {
  private:
   TMvsPanel* NewStateBar(const QString& name);
   void CentreBars();
+  // Hides the pictures a short column has no room for, mine first.
+  void FitAvatars();
   void PaintRemoteAvatar(QPainter& g, const QRect& rect);
 
   void OnAccepted(TAudioImChatAcceptedMsg& msg);

@@ -1,23 +1,18 @@
 #pragma once
 
 // TAppShareReminderForm: the corner notice of a remote-assistance
-// invitation while the partner's chat window is not in front: his name as
-// the caption, the request's text (he asks to control my computer, or he
-// invites me to watch his), and the links accept and refuse, which answer
-// through the sharing frame of his chat window. One notice per user; it
-// does not close by itself, only on a choice, when any chat session
-// starts, when the invitation is withdrawn, when the user is removed and
-// when the connection is lost.
-//
-// Keyboard: the links take the focus with Tab; Space or Enter follows one.
+// invitation while the partner's chat window is not in front (the
+// invitations' notice of gui/chat/common): the request's text (he asks to
+// control my computer, or he invites me to watch his), answered through the
+// sharing frame of his chat window. It also closes when any chat session
+// starts, when the invitation is withdrawn and when the connection is lost.
 //
 // GUI thread only.
 
 #include <QString>
 #include <cstdint>
 
-#include "quarv/BaseReminderFrm.h"
-#include "quarv/MovableCtrls.h"
+#include "quarv/ChatAnswerReminderFrm.h"
 
 class QLabel;
 
@@ -26,20 +21,14 @@ namespace quarv {
 class TAppShareGroupCreatedMsg;
 class TAppShareImChatClosedMsg;
 class TIMAppShareChatFrame;
-class TImUserDestroyedMsg;
 class TUser;
 
-class TAppShareReminderForm : public TBaseReminderForm {
+class TAppShareReminderForm : public TChatAnswerReminderForm {
   Q_OBJECT
-  Q_PROPERTY(QString UserName READ UserName)
   Q_PROPERTY(QString Text READ Text)
   Q_CLASSINFO("ProbeProperties", "UserName,Text")
 
  public:
-  static constexpr int kClientWidth = 240;
-  static constexpr int kClientHeight = 110;
-  static constexpr int kLinksTop = 80;
-  static constexpr int kLogoSize = 30;
   // The picture of the shared 30 x 30 list.
   static constexpr int kLogoImageIndex = 14;
 
@@ -53,41 +42,26 @@ class TAppShareReminderForm : public TBaseReminderForm {
   // The sharing frame of the user's chat window, or null.
   static TIMAppShareChatFrame* FrameOf(TUser* user);
 
-  bool AutoClose() const override { return false; }
   void Translate() override;
 
-  TUser* User() const { return m_user; }
   const QString& SessionID() const { return m_sessionId; }
-  QString UserName() const;
   QString Text() const;
 
-  void lblAcceptClick();
-  void lblRefuseClick();
-  void CloseSoon();
+  void lblAcceptClick() override;
+  void lblRefuseClick() override;
 
   QLabel* imgVideoChatLogo = nullptr;
-  TMvsLabel* lblUser = nullptr;
-  TMvsLabel* lblAccept = nullptr;
-  TMvsLabel* lblRefuse = nullptr;
 
  protected:
-  void DoShow() override;
-  void WndMessage(TWindowMessageEvent& message) override;
-  void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  QString InviteText() const override;
+  QImage Logo() const override;
 
  private:
-  void SetInvitation(TUser* user, const QString& sessionId, int64_t hostUserId);
-  void ClearReminders();
-  void PlaceLinks();
   void OnGroupCreated(TAppShareGroupCreatedMsg& msg);
   void OnClosed(TAppShareImChatClosedMsg& msg);
-  void OnUserDestroyed(TImUserDestroyedMsg& msg);
 
-  TUser* m_user = nullptr;
   QString m_sessionId;
   int64_t m_hostUserId = 0;
-  bool m_accepted = false;
 };
 
 }  // namespace quarv

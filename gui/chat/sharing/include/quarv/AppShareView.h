@@ -30,8 +30,6 @@
 
 #include "quarv/UIType.h"
 
-class QScrollArea;
-
 namespace palvo::desktop {
 class InputInjector;
 }
@@ -144,9 +142,5 @@ class TAppShareView : public QWidget {
   uint64_t m_paintedCounter = 0;
   int m_paintedFrames = 0;
 };
-
-// Places a view at its own size in the scroll area: centred along a side
-// where the area is larger, following the scroll bar where it is smaller.
-void CentreAppShareView(QScrollArea& area, QWidget& view);
 
 }  // namespace quarv

@@ -191,7 +191,6 @@ class TIMAppShareChatFrame : public TBaseIMChatFrame {
   void ShowInvitation();
   void StartHost();
   void StartViewer();
-  void CentreView();
   void PlaceFullScreenBar();
   void UpdateActions();
   void RunDeferred(QObject* button);

@@ -14,12 +14,11 @@
 
 #include "quarv/BaseRectContent.h"
 #include "quarv/ChatPicture.h"
+#include "quarv/ImageContainer.h"
 
 class QWidget;
 
 namespace quarv {
-
-class TImageContainer;
 
 class TGraphicContent : public TBaseRectContent {
  public:

@@ -598,6 +598,7 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   void CreateActions();
   QAction* NewAction(const char* name, const QString& caption, bool checkable);
   void LoadHistory();
+  void KeepOutOfHistory(const QString& messageId);
   void LayoutFormButtons();
   void LayoutBigButtons();
   void LayoutClient();
@@ -751,6 +752,12 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   // The messages the view holds by id: a message stored before the window
   // was made is shown once.
   QSet<QString> m_shownMessages;
+  // The history rows the view opened with, and the messages that arrived
+  // after the window was made: those are new even when the user database
+  // stored them first, so the history leaves them out.
+  QSet<QString> m_historyMessages;
+  QSet<QString> m_arrivedMessages;
+  bool m_viewHoldsHistoryOnly = false;
   bool m_firstShown = false;
   bool m_historyLoaded = false;
   bool m_destroying = false;

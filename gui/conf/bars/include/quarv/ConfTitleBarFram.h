@@ -21,8 +21,11 @@
 // system line.
 //
 // Content synchronisation, voice activation, following the host and video
-// polling start here; for now ToggleSyncMode only asks the server,
-// FollowHost takes the host's layout, and the polling actions stay off.
+// polling start here. Following the host asks the whiteboard module for the
+// host's whiteboard and document pages and takes the host's layout; the
+// follow button shows while my layout or the page my data area shows
+// differs from the host's. The bar reads that page through the two view-info
+// events the conference window sets (the bar cannot see the data areas).
 //
 // Keyboard: Tab reaches every button; Enter or Space opens the chair's and
 // the settings menus; each button's hint is its accessible name.
@@ -33,6 +36,7 @@
 #include <QString>
 #include <QToolButton>
 #include <cstdint>
+#include <functional>
 
 #include "quarv/BaseConfMainFram.h"
 #include "quarv/PublishedText.h"
@@ -63,6 +67,17 @@ class TUIConfSysInfoLogMsg;
 class TUIIMUserBaseInfoChangedMsg;
 class TVolumeBarPopupForm;
 class TWBoardPageActivedMsg;
+
+// What a data area's current view shows: its whiteboard id, page and
+// animation step, and whether a page change it asked of the live
+// presentation viewer is still unconfirmed.
+struct TDataViewInfo {
+  QString WBoardID;
+  int PageID = 0;
+  int SubIndex = 0;
+  bool PageChangePending = false;
+};
+using TDataViewInfoEvent = std::function<void(TDataViewInfo& info)>;
 
 class TConfTitleBarFrame : public TBaseConfMainFrame {
   Q_OBJECT
@@ -128,8 +143,16 @@ class TConfTitleBarFrame : public TBaseConfMainFrame {
   // reverse order backwards), shown in the polled cells and synchronised.
   void PollVideos(bool forward);
   const QStringList& PolledDeviceIDs() const { return FPolledDeviceIDs; }
-  // Following the host (takes the host's layout).
+  // Following the host: the host's whiteboard and document pages (not
+  // announced to the others), then the host's layout.
   void FollowHost();
+  // The current views of the document and whiteboard areas: an empty id,
+  // page -1 and step 0, then what the event reports.
+  TDataViewInfo GetDocShareViewInfo() const;
+  TDataViewInfo GetWBoardViewInfo() const;
+  // Set by the conference window.
+  TDataViewInfoEvent OnGetDocShareViewInfo;
+  TDataViewInfoEvent OnGetWBoardViewInfo;
 
   QString SubjectText() const;
   QString RecordTime() const;
@@ -265,6 +288,8 @@ class TConfTitleBarFrame : public TBaseConfMainFrame {
   bool FSyncAllVideos = true;
   // The cameras shown in the current polling cycle.
   QStringList FPolledDeviceIDs;
+  // What the follow-host rule decided last; kept while a page change is pending.
+  mutable bool m_followHostShown = false;
   QString m_subject;
 };
 

@@ -41,6 +41,8 @@ class TBaseDataViewFrame : public TBaseConfMainFrame {
   virtual int GetSubIndex() const { return 0; }
   // The id of the page shown.
   virtual int GetCurrPageID() const { return 0; }
+  // A page change asked of a live presentation viewer is not confirmed yet.
+  virtual bool PageChangePending() const { return false; }
   // The view is about to be shown by a page activation (a canvas applies
   // the drawing rights and refreshes its page actions there).
   virtual void BeforeShowPage() {}

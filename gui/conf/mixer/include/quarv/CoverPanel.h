@@ -1,7 +1,8 @@
 #pragma once
 
-// TCoverPanel: the black plate over an empty cell of a mixed video, with the
-// cell's number at its bottom right.
+// TCoverPanel: the black plate over an empty cell of a mixed video (the
+// skin's "MixerCover" picture, black alone without it), with the cell's
+// number at its bottom right.
 //
 // GUI thread only.
 

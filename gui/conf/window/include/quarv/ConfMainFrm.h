@@ -46,6 +46,7 @@ class NamedLock;
 namespace quarv {
 
 class TBaseConfMainFrame;
+struct TDataViewInfo;
 class TConfChairChangedMsg;
 class TConfDisconnectAlphaFrame;
 class TConfDoubleScreenForm;
@@ -260,6 +261,9 @@ class TConfMainForm : public TBaseNoBorderForm {
   void BuildPanels();
   void CreateFrames();
   void FreeFrames();
+  // The title bar's view info: the current view of a data area (the
+  // pending page change only for the document area).
+  static void DataViewInfo(TBaseConfMainFrame* area, bool document, TDataViewInfo& info);
   void SubscribeBusMsgs();
   void SendDestroyedMsg();
   void UpdateToolBarPanel();
@@ -294,6 +298,9 @@ class TConfMainForm : public TBaseNoBorderForm {
   QRect SyncFloatRect(const TFadexVideoPosition& position) const;
   // Moves a cell out of the huge area into the video list, hidden.
   void MoveHugeToList(TConfVideoFrame* cell);
+  // The chair in manual sync sends the lists of a moved synchronised cell
+  // again, so that the members learn its new place.
+  void ResendChairSyncs(TConfVideoFrame* cell);
   // Shows the huge area with its cell over the window's background.
   void ShowHugeArea();
 

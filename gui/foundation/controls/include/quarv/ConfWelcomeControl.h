@@ -35,12 +35,14 @@ class TConfWelcomeControl : public TAlignedWidget {
   TQuarvBitmap m_logo;
   // The two pictures composed once over the back colour into one opaque
   // picture, which the painter copies instead of blending: the window
-  // repaints the background on every layout change. Made again when the
-  // size changes (the centring rounds with the size).
+  // repaints the background on every layout change. Placed again when the
+  // size changes, and made again only when the centring, which rounds with
+  // the size, moves the logo on the background.
   void ComposeShown();
   QImage m_shown;
   QPoint m_shownAt;
   QSize m_shownFor;
+  QPoint m_shownLogoOffset;
 };
 
 }  // namespace quarv

@@ -72,6 +72,8 @@ class TAudioPictures : public TPictureSet {
 class TConfPictures : public TPictureSet {
  public:
   TState4Picture& ConfUserListBg() { return Get("ConfUserListBg", false, TState4Picture::kSourceSkin); }
+  // The plate over an empty cell of a mixed video.
+  TState4Picture& MixerCover() { return Get("MixerCover", true, TState4Picture::kSourceSkin); }
 };
 
 class TCrowdSharePictures : public TPictureSet {

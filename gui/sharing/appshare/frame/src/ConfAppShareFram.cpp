@@ -86,8 +86,8 @@ TConfAppShareFrame::TConfAppShareFrame(QWidget* owner) : TBaseConfMainFrame(owne
   sbxAppShare->setObjectName(QStringLiteral("sbxAppShare"));
   sbxAppShare->setFrameShape(QFrame::NoFrame);
   sbxAppShare->setWidgetResizable(false);
-  sbxAppShare->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  sbxAppShare->viewport()->installEventFilter(this);
+  // The box itself keeps a smaller picture centred, also across the first show.
+  sbxAppShare->setAlignment(Qt::AlignCenter);
   sbxAppShare->hide();
 
   pnlViewToolBar = new TMvsPanel(pnlFrameClient);
@@ -153,10 +153,7 @@ void TConfAppShareFrame::resizeEvent(QResizeEvent* event) {
 }
 
 bool TConfAppShareFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Resize) {
-    if (watched == pnlFrameClient) PlaceControls();
-    if (watched == sbxAppShare->viewport()) CentreView();
-  }
+  if (event->type() == QEvent::Resize && watched == pnlFrameClient) PlaceControls();
   return TBaseConfMainFrame::eventFilter(watched, event);
 }
 
@@ -175,10 +172,6 @@ void TConfAppShareFrame::CentreViewToolBar() {
                               pnlViewToolBar->sizeHint().height());
   if (m_view != nullptr) m_view->setVisible(true);
   if (pnlViewToolBar->isVisible()) pnlViewToolBar->raise();
-}
-
-void TConfAppShareFrame::CentreView() {
-  if (m_view != nullptr) CentreAppShareView(*sbxAppShare, *m_view);
 }
 
 // ---- the share's states ----
@@ -252,12 +245,9 @@ void TConfAppShareFrame::StartViewing(int64_t hostUserId, const QString& deviceI
     view->setObjectName(QStringLiteral("AppShareView"));
     m_view = view;
     sbxAppShare->setWidget(view);
-    view->move(0, 0);
     view->resize(0, 0);
     connect(view, &TAppShareView::SrcSizeChange, this, [this] {
-      if (m_view == nullptr) return;
-      m_view->resize(m_view->VideoWidth(), m_view->VideoHeight());
-      CentreView();
+      if (m_view != nullptr) m_view->resize(m_view->VideoWidth(), m_view->VideoHeight());
     });
     const TConf* conf = WindowCtx().Conf().CurrentConf();
     view->StartView(gtConf, conf != nullptr ? conf->ConfID : 0, hostUserId, deviceId, view);
@@ -402,7 +392,6 @@ void TConfAppShareFrame::EnterFullScreen() {
   WindowCtx().Conf().FullScreenControls.append(pnlFrameClient);
   m_fullScreen = true;
   PlaceControls();
-  CentreView();
   if (barVisible) pnlViewToolBar->raise();
   UpdateActions();
   btnExitFullScreen->setFocus();
@@ -414,7 +403,6 @@ void TConfAppShareFrame::LeaveFullScreen() {
   WindowCtx().Conf().FullScreenControls.removeAll(pnlFrameClient);
   m_fullScreen = false;
   PlaceControls();
-  CentreView();
   if (pnlViewToolBar->isVisible()) pnlViewToolBar->raise();
   UpdateActions();
 }

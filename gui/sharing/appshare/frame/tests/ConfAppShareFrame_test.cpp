@@ -7,13 +7,16 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QToolButton>
+#include <algorithm>
 
 #include "AppShareTest.h"
 #include "quarv/AppShareView.h"
 #include "quarv/ConfAppShareFram.h"
 #include "quarv/ConfDataFrames.h"
 #include "quarv/ConfWelcomeControl.h"
+#include "quarv/CustomDataRegistry.h"
 #include "quarv/UIQMsgs.h"
+#include "quarv/VideoMsgs.h"
 
 namespace quarv::appsharetest {
 namespace {
@@ -223,6 +226,46 @@ TEST_F(ConfAppShareFrame, TheViewTakesInputOnlyWhenGranted) {
   for (const auto& [status, remote] : {std::pair{2, false}, {3, true}, {1, false}}) {
     SendGranted(kMyId, status);
     EXPECT_EQ(view->RemoteControl(), remote) << status;
+  }
+}
+
+TEST_F(ConfAppShareFrame, ThePictureIsCentredFromTheFirstShow) {
+  struct Case {
+    const char* why;
+    QSize picture;
+  };
+  const Case cases[] = {
+      {"smaller than the box", {200, 100}},
+      {"wider than the box", {1400, 100}},
+  };
+  for (const Case& c : cases) {
+    // The size report comes before the conference window shows the frame.
+    QWidget hidden;
+    hidden.resize(900, 600);
+    auto* late = static_cast<TConfAppShareFrame*>(CreateConfDataFrame(cdleAppShare, &hidden));
+    late->setGeometry(0, 0, 900, 600);
+    SendCreated(kBobId);
+    ASSERT_NE(late->View(), nullptr) << c.why;
+    TVideoRenderSizeReportMsg size;
+    size.CustomData = CustomDataRegistry::Instance().IdOf(late->View());
+    size.VideoWidth = c.picture.width();
+    size.VideoHeight = c.picture.height();
+    m_app->Bus().Send(size);
+    hidden.show();
+    QCoreApplication::processEvents();
+    const auto expected = [&] {
+      const QSize port = late->sbxAppShare->viewport()->size();
+      return QPoint(std::max(0, (port.width() - c.picture.width()) / 2),
+                    std::max(0, (port.height() - c.picture.height()) / 2));
+    };
+    EXPECT_EQ(late->View()->size(), c.picture) << c.why;
+    EXPECT_EQ(late->View()->pos(), expected()) << c.why;
+    // A larger window keeps it centred.
+    late->setGeometry(0, 0, 1000, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(late->View()->pos(), expected()) << c.why;
+    SendDestroyed();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 

@@ -182,6 +182,10 @@ void TVideoRecordSettingsForm::Translate() {
   edtSavePath->setAccessibleName(lblSavePath->text());
 }
 
+QString TVideoRecordSettingsForm::Folder() const { return edtSavePath->text(); }
+
+int TVideoRecordSettingsForm::Smoothness() const { return trbFPS->value(); }
+
 int TVideoRecordSettingsForm::SelectedDisplay() const {
   return rbExtendedDisplay->isChecked() ? rdeExtendedDisplay : rdeMainDisplay;
 }

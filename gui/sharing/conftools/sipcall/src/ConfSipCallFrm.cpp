@@ -512,7 +512,11 @@ void TConfSipCallForm::btnContactsClick() {
       auto phone = std::make_unique<TSipPhone>(&WindowCtx().AllUsers());
       phone->SetPhoneNumber(source.PhoneNumber());
       phone->SetDisplayName(source.DisplayName());
-      phone->SipCallType = source.SipCallType;
+      // A contact comes without a protocol, which no call can go out on: it
+      // is called on the one chosen here, as a typed number is.
+      phone->SipCallType = source.SipCallType != 0 ? source.SipCallType
+                           : rbSIP->isChecked()    ? kSipCallTypeSip
+                                                   : kSipCallTypeH323;
       m_phones.Add(std::move(phone));
     }
   }

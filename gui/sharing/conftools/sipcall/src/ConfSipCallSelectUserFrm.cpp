@@ -96,7 +96,10 @@ TConfSipCallSelectUserForm::TConfSipCallSelectUserForm(QWidget* owner) : TBaseDi
   connect(lbHistory, &TNormalUserListBox::DblClick, this, &TConfSipCallSelectUserForm::AddExecute);
   for (TNormalUserListBox* list : {lbHistory, frmSelUsers->ListBox()}) {
     connect(list, &TNormalUserListBox::MouseUp, this, &TConfSipCallSelectUserForm::UpdateActions);
-    connect(list, &TNormalUserListBox::CurrentRowChanged, this, &TConfSipCallSelectUserForm::UpdateActions);
+    // The keys move the current row before they select it: the buttons
+    // follow once the selection has changed too.
+    connect(list, &TNormalUserListBox::CurrentRowChanged, this, &TConfSipCallSelectUserForm::UpdateActions,
+            Qt::QueuedConnection);
   }
   resize(kClientWidth, kClientHeight + kBarHeight);
   LoadHistory();

@@ -3,6 +3,7 @@
 // and drop, a destroyed group, and the call-out window taking the numbers.
 
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -120,6 +121,16 @@ TEST_F(ConfSipCallPicker, HistoryEntriesKeepTheirNumbersAndCallTypes) {
   form->UpdateActions();
   form->frmSelUsers->acDelUser->trigger();
   EXPECT_EQ(Collected(), QStringList{});
+  // Picked by keyboard: the typed name selects its entry, and Add follows.
+  form->lbHistory->DrawOptions().ClearSelection();
+  form->UpdateActions();
+  ASSERT_FALSE(form->frmSelUsers->acAddUser->isEnabled());
+  form->lbHistory->setFocus();
+  QTest::keyClicks(form->lbHistory, QStringLiteral("De"));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(form->frmSelUsers->acAddUser->isEnabled());
+  form->frmSelUsers->acAddUser->trigger();
+  EXPECT_EQ(Collected(), QStringList{QStringLiteral("555|Desk|2")});
 }
 
 TEST_F(ConfSipCallPicker, TheFilterExpandsAndTheClearButtonFollows) {
@@ -187,6 +198,20 @@ TEST_F(ConfSipCallPicker, TheCallOutWindowTakesThePickedNumbers) {
   EXPECT_EQ(callOut->Phones(),
             (QStringList{QStringLiteral("H323: 555(555)|") + callOut->ResStatusIdle.Text(),
                          QStringLiteral("H323: Gate(9001)|") + callOut->ResStatusIdle.Text()}));
+  // A contact has no protocol of its own: it is called on the window's.
+  callOut->rbSIP->setChecked(true);
+  QTimer::singleShot(0, qApp, [this] {
+    auto* picker = TQuarvVclfn::FindForm<TConfSipCallSelectUserForm>();
+    TIMSearchTreeView* tree = static_cast<TSearchSelUsersTree*>(picker->frmSelUsers->Tree())->Tree();
+    picker->frmSelUsers->Tree()->ExpandAll();
+    tree->SelectNode(tree->FindNode(bob));
+    picker->AddExecute();
+    picker->btnOk->click();
+  });
+  callOut->btnContacts->click();
+  ASSERT_EQ(callOut->PhoneList().Count(), 3);
+  EXPECT_EQ(callOut->PhoneList().Item(2)->PhoneNumber(), QStringLiteral("010-62000002"));
+  EXPECT_EQ(callOut->PhoneList().Item(2)->SipCallType, kSipCallTypeSip);
   delete callOut;
 }
 

@@ -1,6 +1,8 @@
 #include "quarv/VoteTexts.h"
 
 #include <QLoggingCategory>
+#include <utility>
+#include <vector>
 
 #include "quarv/QuarvErrors.h"
 #include "quarv/Vote.h"
@@ -32,7 +34,10 @@ QString CheckedLetters(const TVoteQuestion& question, const QString& answer) {
   return kept;
 }
 
-int QuestionIndex(const TVoteQuestionList& questions, const QString& questionId) {
+// Answers come in question order: the question at the hint is tried first.
+int QuestionIndex(const TVoteQuestionList& questions, const QString& questionId, int hint) {
+  if (hint >= 0 && hint < questions.GetCount() && questions.GetItem(hint)->QuestionID == questionId)
+    return hint;
   for (int i = 0; i < questions.GetCount(); ++i)
     if (questions.GetItem(i)->QuestionID == questionId) return i;
   return -1;
@@ -84,31 +89,36 @@ bool TVoteTexts::StoreReceivedAnswers(TVote& vote, int64_t userId, const QByteAr
     return false;
   }
   const TVoteQuestionList& questions = vote.QuestionList();
-  TVoteAnswerList kept;
+  // The checked answers, by question index, stored only when some are kept.
+  std::vector<std::pair<int, QString>> kept;
+  kept.reserve(received.GetCount());
+  std::vector<bool> answered(questions.GetCount());
   for (int i = 0; i < received.GetCount(); ++i) {
     const TVoteAnswer* answer = received.GetItem(i);
-    const int index = QuestionIndex(questions, answer->QuestionID);
+    const int index = QuestionIndex(questions, answer->QuestionID, i);
     // One answer per question: a repeated one would count twice.
-    if (index < 0 || kept.FindByQuestionID(answer->QuestionID) != nullptr) continue;
+    if (index < 0 || answered[index]) continue;
     const QString letters = CheckedLetters(*questions.GetItem(index), answer->AnswerChar);
     if (letters.isEmpty()) continue;
-    TVoteAnswer* copy = kept.Add(New<TVoteAnswer>());
-    copy->QuestionID = answer->QuestionID;
-    copy->AnswerChar = letters;
+    answered[index] = true;
+    kept.emplace_back(index, letters);
   }
-  if (kept.GetCount() == 0) {
+  if (kept.empty()) {
     qCWarning(lcVoteTexts) << "answers of" << userId << "hold no answer to the vote's questions: dropped";
     return false;
   }
-  if (kept.GetCount() != received.GetCount())
-    qCWarning(lcVoteTexts) << "answers of" << userId << ":" << received.GetCount() - kept.GetCount()
+  const int keptCount = static_cast<int>(kept.size());
+  if (keptCount != received.GetCount())
+    qCWarning(lcVoteTexts) << "answers of" << userId << ":" << received.GetCount() - keptCount
                            << "not matching the questions dropped";
   TVoteAnswerList& stored = vote.UserAnswersList().GetOrAdd(userId)->AnswerList();
   stored.Clear();
-  for (int i = 0; i < kept.GetCount(); ++i) {
+  for (auto& [index, letters] : kept) {
     TVoteAnswer* answer = stored.Add(New<TVoteAnswer>());
-    answer->QuestionID = kept.GetItem(i)->QuestionID;
-    answer->AnswerChar = kept.GetItem(i)->AnswerChar;
+    // The question's own id, equal to the received one: a thousand voters'
+    // answers then share one copy of each id.
+    answer->QuestionID = questions.GetItem(index)->QuestionID;
+    answer->AnswerChar = std::move(letters);
   }
   return true;
 }

@@ -242,11 +242,41 @@ TEST_F(VoteViewsTest, TheStatisticAndTheSharesCountAgainstTheAttendance) {
   EXPECT_EQ(TVoteReportPanel::BarWidth(92, 1, 0), 0);
 }
 
+TEST_F(VoteViewsTest, EachChoiceCountsAVoterOnceInAnyOrderOfTheAnswers) {
+  TVote* vote = MakeVote(TVote::kStatusVoting);
+  struct Row {
+    int64_t user;
+    // The answers in the order they are stored: question index, letters.
+    std::vector<std::pair<int, const char*>> answers;
+  };
+  const Row rows[] = {
+      {100, {{1, "AC"}, {0, "B"}}},  // stored in the other order
+      {101, {{0, "A"}, {1, "BB"}}},  // a letter twice
+      {102, {{0, "A"}, {1, "CZ"}}},  // a letter of no choice
+      {103, {{1, "A"}}},             // the first question unanswered
+  };
+  for (const Row& row : rows) {
+    TVoteAnswerList& answers = vote->UserAnswersList().GetOrAdd(row.user)->AnswerList();
+    for (const auto& [question, letters] : row.answers) {
+      TVoteAnswer* answer = answers.Add(New<TVoteAnswer>());
+      answer->QuestionID = QuestionId(question);
+      answer->AnswerChar = QLatin1String(letters);
+    }
+  }
+  auto* view = Open<TVotePublishingFrame>(true);
+  ASSERT_EQ(view->ReportPanels().size(), 2);
+  for (TVoteReportPanel* panel : view->ReportPanels()) panel->CountVoters();
+  EXPECT_EQ(view->ReportPanels().at(0)->Counts(), (std::vector<int>{2, 1}));
+  EXPECT_EQ(view->ReportPanels().at(1)->Counts(), (std::vector<int>{2, 1, 2}));
+}
+
 TEST_F(VoteViewsTest, ResultsFollowIncomingAnswersLive) {
   MakeVote(TVote::kStatusVoting);
   auto* view = Open<TVotePublishingFrame>(true);
   EXPECT_EQ(view->btnClose->text(), QStringLiteral("退出查看结果"));
   EXPECT_EQ(view->lblStatistic->text(), QStringLiteral("会议实到 1 人，0 人参与投票"));
+  QList<QImage> before;
+  for (TVoteReportPanel* panel : view->ReportPanels()) before << panel->Grid()->grab().toImage();
   const QByteArray bobs = QStringLiteral(
                               "<TVoteAnswerList><TVoteAnswer AnswerChar=\"A\" QuestionID=\"%1\"/>"
                               "<TVoteAnswer AnswerChar=\"BC\" QuestionID=\"%2\"/></TVoteAnswerList>")
@@ -258,6 +288,15 @@ TEST_F(VoteViewsTest, ResultsFollowIncomingAnswersLive) {
   answer.UserID = kBobId;
   m_app->Bus().Send(answer);
   EXPECT_EQ(view->lblStatistic->text(), QStringLiteral("会议实到 1 人，1 人参与投票"));
+  // The grids paint again only their changed rows: they look as freshly
+  // opened ones do.
+  auto* fresh = Open<TVotePublishingFrame>(true);
+  ASSERT_EQ(view->ReportPanels().size(), fresh->ReportPanels().size());
+  for (int i = 0; i < view->ReportPanels().size(); ++i) {
+    const QImage after = view->ReportPanels().at(i)->Grid()->grab().toImage();
+    EXPECT_NE(after, before.at(i)) << i;
+    EXPECT_EQ(after, fresh->ReportPanels().at(i)->Grid()->grab().toImage()) << i;
+  }
 }
 
 TEST_F(VoteViewsTest, AMembersTextsShowAsTyped) {

@@ -7,8 +7,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -28,6 +30,7 @@
 #include "quarv/QuarvBitmap.h"
 #include "quarv/QuarvColorDialog.h"
 #include "quarv/QuarvGpfn.h"
+#include "quarv/QuarvPaths.h"
 #include "quarv/QuarvSavePictureDialog.h"
 #include "quarv/QuarvVclfn.h"
 #include "quarv/SkinHooks.h"
@@ -35,10 +38,13 @@
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
 #include "quarv/UserInfo.h"
+#include "quarv/WBPageThumbListBox.h"
 #include "quarv/WBPageThumbListFrame.h"
 #include "quarv/WBoardCmdSender.h"
 #include "quarv/WBoardMsgs.h"
 #include "quarv/WindowContext.h"
+
+Q_LOGGING_CATEGORY(lcViewFrame, "palvo.gui.dataarea.viewframe")
 
 namespace quarv {
 
@@ -119,8 +125,25 @@ TColor FromQColor(const QColor& colour) {
 
 }  // namespace
 
+QList<QIcon> TWBCanvasDataViewFrame::LoadImageList(const QString& file) {
+  const QStringList entries = TIconSet::ReadNames(file);
+  QList<QIcon> icons(tiImageCount);
+  if (entries.size() != tiImageCount) {
+    qCWarning(lcViewFrame) << "tool bar pictures missing: the image list" << file << "lists" << entries.size()
+                           << "of" << tiImageCount;
+    return icons;
+  }
+  for (int i = 0; i < tiImageCount; ++i) {
+    // The name; a look written after it is the image list's, not a button's.
+    const QString name = entries[i].section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    if (name != QLatin1String("-")) icons[i] = TIconSet::Icon(name);
+  }
+  return icons;
+}
+
 TWBCanvasDataViewFrame::TWBCanvasDataViewFrame(QObject* owner, const TWBCanvasCreateStruct& create)
     : TBaseDataViewFrame(owner, create.WBoardID),
+      ilWBCanvas(LoadImageList(paths::ShippedPath(kImageListFile))),
       m_fileName(create.FileName),
       m_isDocument(create.IsDocument),
       m_lastPlace(New<TWBPlace>()) {
@@ -256,20 +279,20 @@ TWBCanvasDataViewFrame::~TWBCanvasDataViewFrame() {
 
 // ---- construction ----
 
-QAction* TWBCanvasDataViewFrame::NewAction(const char* name, const QString& caption, const QString& icon) {
+QAction* TWBCanvasDataViewFrame::NewAction(const char* name, const QString& caption, int image) {
   auto* action = new QAction(caption, this);
   action->setObjectName(QLatin1String(name));
-  if (!icon.isEmpty()) action->setIcon(TIconSet::Icon(icon));
+  if (image >= 0) action->setIcon(ilWBCanvas.value(image));
   addAction(action);
   return action;
 }
 
 void TWBCanvasDataViewFrame::BuildActions() {
-  acPageList = NewAction("acPageList", QStringLiteral("缩略图"), QStringLiteral("view-list-icons"));
+  acPageList = NewAction("acPageList", QStringLiteral("缩略图"), tiPageList);
   acPageList->setCheckable(true);
-  acPageUp = NewAction("acPageUp", QStringLiteral("上一页"), QStringLiteral("go-previous"));
+  acPageUp = NewAction("acPageUp", QStringLiteral("上一页"), tiPageUp);
   acPageUp->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
-  acPageDown = NewAction("acPageDown", QStringLiteral("下一页"), QStringLiteral("go-next"));
+  acPageDown = NewAction("acPageDown", QStringLiteral("下一页"), tiPageDown);
   acPageDown->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
   for (QAction* action : {acPageUp, acPageDown}) action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
 
@@ -277,25 +300,24 @@ void TWBCanvasDataViewFrame::BuildActions() {
     QAction** action;
     const char* name;
     const char* caption;
-    const char* icon;
+    TToolImage image;
     TWBCmdTypeEnum tool;
   };
   const Tool tools[] = {
-      {&acNone, "acNone", "指针", "tool-pointer", cteNone},
-      {&acNormalPen, "acNormalPen", "铅笔", "draw-freehand", cteNormalPen},
-      {&acAlphaPen, "acAlphaPen", "荧光笔", "draw-highlight", cteAlphaPen},
-      {&acLaserPen, "acLaserPen", "激光笔", "draw-arrow", cteLaserPen},
-      {&acBeeline, "acBeeline", "直线", "draw-line", cteBeeline},
-      {&acRectangle, "acRectangle", "矩形", "draw-rectangle", cteRectangle},
-      {&acRoundRect, "acRoundRect", "圆角矩形", "draw-rectangle-rounded", cteRoundRect},
-      {&acEllipse, "acEllipse", "圆形", "draw-ellipse", cteEllipse},
-      {&acErasePen, "acErasePen", "橡皮擦", "draw-eraser", cteErasePen},
-      {&acEraseRange, "acEraseRange", "区域删除", "edit-clear", cteDelRange},
-      {&acText, "acText", "文字", "text-x-generic", cteText},
+      {&acNone, "acNone", "指针", tiPointer, cteNone},
+      {&acNormalPen, "acNormalPen", "铅笔", tiNormalPen, cteNormalPen},
+      {&acAlphaPen, "acAlphaPen", "荧光笔", tiAlphaPen, cteAlphaPen},
+      {&acLaserPen, "acLaserPen", "激光笔", tiLaserPen, cteLaserPen},
+      {&acBeeline, "acBeeline", "直线", tiBeeline, cteBeeline},
+      {&acRectangle, "acRectangle", "矩形", tiRectangle, cteRectangle},
+      {&acRoundRect, "acRoundRect", "圆角矩形", tiRoundRect, cteRoundRect},
+      {&acEllipse, "acEllipse", "圆形", tiEllipse, cteEllipse},
+      {&acErasePen, "acErasePen", "橡皮擦", tiErasePen, cteErasePen},
+      {&acEraseRange, "acEraseRange", "区域删除", tiEraseRange, cteDelRange},
+      {&acText, "acText", "文字", tiText, cteText},
   };
   for (const Tool& entry : tools) {
-    QAction* action =
-        NewAction(entry.name, QString::fromUtf8(entry.caption), QString::fromLatin1(entry.icon));
+    QAction* action = NewAction(entry.name, QString::fromUtf8(entry.caption), entry.image);
     action->setCheckable(true);
     const TWBCmdTypeEnum tool = entry.tool;
     connect(action, &QAction::triggered, this, [this, action, tool] {
@@ -308,41 +330,39 @@ void TWBCanvasDataViewFrame::BuildActions() {
   }
   m_lastShape = acBeeline;
   m_lastErase = acErasePen;
-  acClearAll = NewAction("acClearAll", QStringLiteral("擦除所有"), QStringLiteral("edit-clear-all"));
+  acClearAll = NewAction("acClearAll", QStringLiteral("擦除所有"), tiClearAll);
   connect(acClearAll, &QAction::triggered, this, [this] { m_canvas->ClearCurrPage(); });
-  acFont = NewAction("acFont", QStringLiteral("字体"), QStringLiteral("font"));
+  acFont = NewAction("acFont", QStringLiteral("字体"), tiFont);
   connect(acFont, &QAction::triggered, this, &TWBCanvasDataViewFrame::acFontExecute);
 
   struct Colour {
     QAction** action;
     const char* name;
     const char* caption;
-    const char* icon;
+    TToolImage image;
     TColor colour;
   };
   const Colour colours[] = {
-      {&acColorRed, "acColorRed", "红色", "swatch-red", kColorRed},
-      {&acColorLime, "acColorLime", "绿色", "swatch-green", kColorLime},
-      {&acColorBlue, "acColorBlue", "蓝色", "swatch-blue", kColorBlue},
-      {&acColorYellow, "acColorYellow", "黄色", "swatch-yellow", kColorYellow},
+      {&acColorRed, "acColorRed", "红色", tiColorRed, kColorRed},
+      {&acColorLime, "acColorLime", "绿色", tiColorLime, kColorLime},
+      {&acColorBlue, "acColorBlue", "蓝色", tiColorBlue, kColorBlue},
+      {&acColorYellow, "acColorYellow", "黄色", tiColorYellow, kColorYellow},
   };
   for (const Colour& entry : colours) {
-    QAction* action =
-        NewAction(entry.name, QString::fromUtf8(entry.caption), QString::fromLatin1(entry.icon));
+    QAction* action = NewAction(entry.name, QString::fromUtf8(entry.caption), entry.image);
     action->setCheckable(true);
     const TColor colour = entry.colour;
     connect(action, &QAction::triggered, this, [this, colour] { ColorChosen(colour); });
     *entry.action = action;
   }
-  acColorMore = NewAction("acColorMore", QStringLiteral("更多颜色"), QStringLiteral("color-picker"));
+  acColorMore = NewAction("acColorMore", QStringLiteral("更多颜色"), tiColorMore);
   connect(acColorMore, &QAction::triggered, this, &TWBCanvasDataViewFrame::acColorMoreExecute);
 
-  acZoomFitSize = NewAction("acZoomFitSize", QStringLiteral("适应窗口大小"), QStringLiteral("zoom-fit-page"));
-  acZoomFitWidth =
-      NewAction("acZoomFitWidth", QStringLiteral("适应窗口宽度"), QStringLiteral("zoom-fit-width"));
-  acZoomIn = NewAction("acZoomIn", QStringLiteral("放大"), QStringLiteral("zoom-in"));
+  acZoomFitSize = NewAction("acZoomFitSize", QStringLiteral("适应窗口大小"), -1);
+  acZoomFitWidth = NewAction("acZoomFitWidth", QStringLiteral("适应窗口宽度"), -1);
+  acZoomIn = NewAction("acZoomIn", QStringLiteral("放大"), tiZoomIn);
   acZoomIn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus));
-  acZoomOut = NewAction("acZoomOut", QStringLiteral("缩小"), QStringLiteral("zoom-out"));
+  acZoomOut = NewAction("acZoomOut", QStringLiteral("缩小"), tiZoomOut);
   acZoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
   for (QAction* action : {acZoomIn, acZoomOut}) action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   acZoomFitSize->setCheckable(true);
@@ -353,19 +373,18 @@ void TWBCanvasDataViewFrame::BuildActions() {
   connect(acZoomOut, &QAction::triggered, this, [this] { m_canvas->ZoomOut(); });
   for (int tag : kZoomTags) {
     const QByteArray name = "acZoom" + QByteArray::number(tag);
-    QAction* action = NewAction(name.constData(), QStringLiteral("%1%").arg(tag), QString());
+    QAction* action = NewAction(name.constData(), QStringLiteral("%1%").arg(tag), -1);
     action->setCheckable(true);
     action->setData(tag);
     connect(action, &QAction::triggered, this, [this, action] { ZoomChosen(action); });
     acZooms << action;
   }
 
-  acSave = NewAction("acSave", QStringLiteral("保存图片"), QStringLiteral("document-save"));
+  acSave = NewAction("acSave", QStringLiteral("保存图片"), tiSave);
   connect(acSave, &QAction::triggered, this, &TWBCanvasDataViewFrame::acSaveExecute);
-  acApplyOperate = NewAction("acApplyOperate", QStringLiteral("申请标注"), QStringLiteral("document-edit"));
+  acApplyOperate = NewAction("acApplyOperate", QStringLiteral("申请标注"), tiApplyOperate);
   connect(acApplyOperate, &QAction::triggered, this, &TWBCanvasDataViewFrame::acApplyOperateExecute);
-  acDownloadAgain =
-      NewAction("acDownloadAgain", QStringLiteral("重新下载"), QStringLiteral("cloud-download"));
+  acDownloadAgain = NewAction("acDownloadAgain", QStringLiteral("重新下载"), tiDownloadAgain);
   connect(acDownloadAgain, &QAction::triggered, this,
           [this] { WindowCtx().CmdSenders().WBoard().DownloadPageBackground(WBoardID(), GetCurrPageID()); });
   connect(acPageUp, &QAction::triggered, this, &TWBCanvasDataViewFrame::acPageUpExecute);
@@ -442,7 +461,7 @@ void TWBCanvasDataViewFrame::BuildControls(bool showButtons) {
   btnPrev->setObjectName(QStringLiteral("btnPrev"));
   btnPrev->setAutoRaise(true);
   btnPrev->setGeometry(0, 0, kArrowWidth, kArrowHeight);
-  btnPrev->setIcon(TIconSet::Icon(QStringLiteral("go-previous")));
+  btnPrev->setIcon(ilWBCanvas.value(tiPageUp));
   btnPrev->setToolTip(QStringLiteral("上一页"));
   btnPrev->setFocusPolicy(Qt::NoFocus);
   connect(btnPrev, &QToolButton::clicked, acPageUp, &QAction::trigger);
@@ -452,7 +471,7 @@ void TWBCanvasDataViewFrame::BuildControls(bool showButtons) {
   btnNext->setObjectName(QStringLiteral("btnNext"));
   btnNext->setAutoRaise(true);
   btnNext->setGeometry(0, 0, kArrowWidth, kArrowHeight);
-  btnNext->setIcon(TIconSet::Icon(QStringLiteral("go-next")));
+  btnNext->setIcon(ilWBCanvas.value(tiPageDown));
   btnNext->setToolTip(QStringLiteral("下一页"));
   btnNext->setFocusPolicy(Qt::NoFocus);
   connect(btnNext, &QToolButton::clicked, acPageDown, &QAction::trigger);
@@ -514,7 +533,7 @@ void TWBCanvasDataViewFrame::BuildControls(bool showButtons) {
   NewBarLayout(pnlZoomBar);
   NewBarButton(pnlZoomBar, "btnZoomOut", acZoomOut);
   btnZooms = NewBarButton(pnlZoomBar, "btnZooms", nullptr);
-  btnZooms->setIcon(TIconSet::Icon(QStringLiteral("zoom-fit-page")));
+  btnZooms->setIcon(ilWBCanvas.value(tiZooms));
   btnZooms->setToolTip(QStringLiteral("缩放"));
   btnZooms->setMenu(ppZoom);
   btnZooms->setPopupMode(QToolButton::InstantPopup);
@@ -572,12 +591,24 @@ QString TWBCanvasDataViewFrame::PageText() const { return edtPage->text(); }
 
 int TWBCanvasDataViewFrame::MetaCount() const { return m_canvas->MetaCount(); }
 
+int TWBCanvasDataViewFrame::ThumbPictures() const {
+  if (m_thumbs == nullptr) return 0;
+  const TPageThumbList& thumbs = m_thumbs->ListBox()->Thumbs();
+  int count = 0;
+  for (int i = 0; i < thumbs.GetCount(); ++i) count += thumbs.GetItem(i)->Success ? 1 : 0;
+  return count;
+}
+
 int TWBCanvasDataViewFrame::GetCurrPageID() const {
   const TWBPage* page = m_canvas->CurrPage();
   return page != nullptr ? page->PageID : 0;
 }
 
 int TWBCanvasDataViewFrame::GetSubIndex() const { return LiveOpen() ? LiveView()->ViewedSteps() : 0; }
+
+bool TWBCanvasDataViewFrame::PageChangePending() const {
+  return LiveOpen() && LiveView()->PageActionPending();
+}
 
 // ---- rights ----
 
@@ -862,6 +893,10 @@ void TWBCanvasDataViewFrame::showEvent(QShowEvent* event) {
     m_canvas->AdjustInitialZoom();
     UpdateActions(false);
   }
+  // Once the show has placed the view's window, a presentation that came
+  // while the tab was hidden opens.
+  if (LiveView() != nullptr && !m_liveFile.isEmpty())
+    QTimer::singleShot(0, this, [this] { OpenLive(QString()); });
 }
 
 bool TWBCanvasDataViewFrame::eventFilter(QObject* watched, QEvent* event) {

@@ -338,6 +338,9 @@ void TWBCanvasDataViewFrame::OnDynPPTInfo(TWBoardDynPPTInfoReportMsg& msg) {
 void TWBCanvasDataViewFrame::OpenLive(const QString& pictureFile) {
   TDynPPTView* live = LiveView();
   if (m_liveFile.isEmpty() || live == nullptr || live->IsOpen() || !QFileInfo::exists(m_liveFile)) return;
+  // The viewer places its show in the view's window as that stands: a tab
+  // that is not shown opens it when it is (showEvent).
+  if (!isVisible()) return;
   int width = 0;
   int height = 0;
   for (int i = 0; i < live->PageCount() && width == 0; ++i) {
@@ -357,7 +360,8 @@ void TWBCanvasDataViewFrame::OpenLive(const QString& pictureFile) {
   if (width == 0 || height == 0) return;
   for (int i = 0; i < live->PageCount(); ++i)
     if (TWBPage* page = live->Pages().GetItem(i)) page->SetPageSize(width, height);
-  if (!live->OpenPPT(m_liveFile, width, height)) return;
+  m_liveFailed = !live->OpenPPT(m_liveFile, width, height);
+  if (m_liveFailed) return;
   const int index = live->Pages().IndexOfID(m_pendingPageId);
   if (index >= 0) live->GotoPage(index, m_pendingSubIndex);
   UpdateToolBars();

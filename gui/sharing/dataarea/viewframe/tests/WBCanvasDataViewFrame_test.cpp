@@ -14,11 +14,15 @@
 #include <QToolButton>
 
 #include "DataAreaTest.h"
+#include "QtTestLoop.h"
+#include "ScriptedViewer.h"
 #include "quarv/AnnotationCanvas.h"
 #include "quarv/DynPPTView.h"
 #include "quarv/FileTransMsgs.h"
 #include "quarv/FormOpeners.h"
+#include "quarv/IconSet.h"
 #include "quarv/MovableCtrls.h"
+#include "quarv/QuarvPaths.h"
 #include "quarv/WBCanvasDataViewFram.h"
 #include "quarv/WBPageThumbListFrame.h"
 #include "quarv/WBPlace.h"
@@ -28,6 +32,9 @@ namespace quarv::dataareatest {
 namespace {
 
 const QString kBoard = QStringLiteral("WB-1");
+
+// This program started again as the live view's presentation viewer.
+const int kViewerRun = palvo::viewer::scripted::RunScriptedViewerIfAsked();
 
 QByteArray PageList(int count) {
   QByteArray xml = "<pagelist>";
@@ -84,6 +91,21 @@ class WBCanvasDataViewFrameTest : public DataAreaTest {
     m_app->Bus().Send(msg);
   }
 
+  // Three pages, the first one's picture, then the presentation file: the
+  // frame opens its live view.
+  void ShowLive(const QString& show, const QString& picture) {
+    SendPageList(3, 101);
+    TWBoardPageBackgroundMsg background;
+    background.WBoardID = kBoard;
+    background.PageID = 101;
+    background.FileName = picture;
+    m_app->Bus().Send(background);
+    TWBoardDynPPTInfoReportMsg info;
+    info.WBoardID = kBoard;
+    info.FileName = show;
+    m_app->Bus().Send(info);
+  }
+
   template <class Msg>
   void SendFile(const QString& fileId, const std::function<void(Msg&)>& fill = {}) {
     Msg msg;
@@ -135,6 +157,48 @@ TEST_F(WBCanvasDataViewFrameTest, KindsByConstruction) {
     delete host;
     host = nullptr;
   }
+}
+
+// The tool bar's pictures are the shipped image list's, by index; a list of
+// another length leaves the pictures empty instead of shifting them.
+TEST_F(WBCanvasDataViewFrameTest, ToolBarPicturesComeFromTheImageList) {
+  const QStringList names = TIconSet::ReadNames(paths::ShippedPath(TWBCanvasDataViewFrame::kImageListFile));
+  ASSERT_EQ(names.size(), TWBCanvasDataViewFrame::tiImageCount);
+  Make(QStringLiteral("doc.pdf"), true);
+  using F = TWBCanvasDataViewFrame;
+  const std::pair<QAction*, F::TToolImage> actions[] = {
+      {frame->acPageList, F::tiPageList},         {frame->acPageUp, F::tiPageUp},
+      {frame->acPageDown, F::tiPageDown},         {frame->acNone, F::tiPointer},
+      {frame->acNormalPen, F::tiNormalPen},       {frame->acAlphaPen, F::tiAlphaPen},
+      {frame->acLaserPen, F::tiLaserPen},         {frame->acBeeline, F::tiBeeline},
+      {frame->acRectangle, F::tiRectangle},       {frame->acRoundRect, F::tiRoundRect},
+      {frame->acEllipse, F::tiEllipse},           {frame->acErasePen, F::tiErasePen},
+      {frame->acEraseRange, F::tiEraseRange},     {frame->acText, F::tiText},
+      {frame->acClearAll, F::tiClearAll},         {frame->acFont, F::tiFont},
+      {frame->acColorRed, F::tiColorRed},         {frame->acColorLime, F::tiColorLime},
+      {frame->acColorBlue, F::tiColorBlue},       {frame->acColorYellow, F::tiColorYellow},
+      {frame->acColorMore, F::tiColorMore},       {frame->acZoomIn, F::tiZoomIn},
+      {frame->acZoomOut, F::tiZoomOut},           {frame->acSave, F::tiSave},
+      {frame->acApplyOperate, F::tiApplyOperate}, {frame->acDownloadAgain, F::tiDownloadAgain},
+  };
+  for (const auto& [action, image] : actions) {
+    SCOPED_TRACE(action->objectName().toStdString());
+    EXPECT_FALSE(action->icon().isNull());
+    EXPECT_EQ(action->icon().name(), names[image]);
+  }
+  EXPECT_EQ(frame->btnNext->icon().name(), names[F::tiPageDown]);
+  EXPECT_EQ(frame->btnZooms->icon().name(), names[F::tiZooms]);
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString shorter = dir.filePath(QStringLiteral("short.lst"));
+  QFile file(shorter);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("# two pictures\ngo-previous\ngo-next\n");
+  file.close();
+  const QList<QIcon> icons = TWBCanvasDataViewFrame::LoadImageList(shorter);
+  ASSERT_EQ(icons.size(), TWBCanvasDataViewFrame::tiImageCount);
+  EXPECT_TRUE(std::all_of(icons.begin(), icons.end(), [](const QIcon& icon) { return icon.isNull(); }));
 }
 
 // ---- the tool bar and my rights ----
@@ -321,6 +385,28 @@ TEST_F(WBCanvasDataViewFrameTest, FollowsOnlyTheHostOrMyself) {
   EXPECT_EQ(frame->PageText(), QStringLiteral("10/10"));
 }
 
+// The probe's count of thumbnails with their page picture: a failed
+// download shows the error picture and does not count.
+TEST_F(WBCanvasDataViewFrameTest, ThumbPicturesCountTheArrivedPages) {
+  Make(QStringLiteral("doc.pdf"), true);
+  SendPageList(3, 101);
+  QTemporaryDir dir;
+  const QString picture = dir.filePath(QStringLiteral("page.png"));
+  QImage page(80, 60, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  ASSERT_TRUE(page.save(picture));
+  EXPECT_EQ(frame->ThumbPictures(), 0);
+  for (const auto& [pageId, result] : {std::pair{101, 0}, std::pair{102, 1}}) {
+    TWBoardPageBackgroundMsg background;
+    background.WBoardID = kBoard;
+    background.PageID = pageId;
+    background.FileName = result == 0 ? picture : QString();
+    background.DownloadResult = result;
+    m_app->Bus().Send(background);
+  }
+  EXPECT_EQ(frame->ThumbPictures(), 1);
+}
+
 TEST_F(WBCanvasDataViewFrameTest, PageTextGoesToItsPage) {
   Make(QStringLiteral("doc.pdf"), true);
   SendPageList(10, 101);
@@ -433,6 +519,89 @@ TEST_F(WBCanvasDataViewFrameTest, PlaceFollowedByTheRule) {
   SetPresenter(true);
   sendPlace(1.0);
   EXPECT_FALSE(frame->Canvas()->PlaceShown());
+}
+
+// A presentation that comes while its tab is hidden opens when the tab
+// shows. A page announced while the live view still runs a step waits for
+// the step's end, and jumps only when the viewer is not already there. A
+// viewer that cannot start is told to the probe.
+TEST_F(WBCanvasDataViewFrameTest, LiveJumpWaitsForTheRunningStep) {
+  ASSERT_EQ(kViewerRun, 0);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString show = dir.filePath(QStringLiteral("plan.pptx"));
+  QFile file(show);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("not read by the scripted viewer");
+  file.close();
+  const QString picture = dir.filePath(QStringLiteral("page.png"));
+  QImage page(800, 600, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  ASSERT_TRUE(page.save(picture));
+  // This program plays the viewer while the test runs.
+  struct TViewerScope {
+    TViewerScope() {
+      ::setenv("PALVO_SLIDE_VIEWER", QCoreApplication::applicationFilePath().toLocal8Bit().constData(), 1);
+      ::setenv(palvo::viewer::scripted::kScriptFlag, "effects:0,0,0", 1);
+    }
+    ~TViewerScope() {
+      ::unsetenv(palvo::viewer::scripted::kScriptFlag);
+      ::unsetenv("PALVO_SLIDE_VIEWER");
+    }
+  } viewer;
+
+  // A tab not shown opens its show once it is.
+  Make(show, true);
+  frame->hide();
+  ShowLive(show, picture);
+  EXPECT_FALSE(frame->LiveOpen());
+  EXPECT_FALSE(frame->LiveFailed());
+  frame->show();
+  ASSERT_TRUE(palvotest::ProcessUntil([&] { return frame->LiveOpen(); }));
+  TDynPPTView* live = frame->LiveView();
+  EXPECT_FALSE(frame->LiveFailed());
+  // After the frame's own handler: whether it sent the viewer on.
+  QList<bool> pendingAfter;
+  QObject::connect(live, &TDynPPTView::OnPageActionComplete, frame.data(),
+                   [&pendingAfter, live] { pendingAfter << live->PageActionPending(); });
+  ASSERT_TRUE(
+      palvotest::ProcessUntil([&] { return live->ViewerPageIndex() == 0 && !pendingAfter.isEmpty(); }));
+
+  // Each case starts where the one before left the viewer.
+  struct Case {
+    const char* name;
+    int first;
+    int second;
+    bool jumpsAgain;
+    int endIndex;
+  };
+  const Case cases[] = {
+      {"a later page waits for the step", 102, 103, true, 2},
+      {"the page the step goes to", 102, 102, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pendingAfter.clear();
+    // Both announcements come before the viewer's report of the first.
+    SendActive(kBobId, c.first);
+    EXPECT_TRUE(live->PageActionPending());
+    SendActive(kBobId, c.second);
+    ASSERT_TRUE(palvotest::ProcessUntil(
+        [&] { return pendingAfter.size() == (c.jumpsAgain ? 2 : 1) && !live->PageActionPending(); }));
+    EXPECT_EQ(pendingAfter.first(), c.jumpsAgain);
+    EXPECT_EQ(live->ViewerPageIndex(), c.endIndex);
+    EXPECT_EQ(frame->PageText(), QStringLiteral("%1/3").arg(c.endIndex + 1));
+  }
+
+  // A viewer that cannot start leaves the page pictures, and says so.
+  delete frame;
+  delete host;
+  host = nullptr;
+  ::setenv("PALVO_SLIDE_VIEWER", dir.filePath(QStringLiteral("no-such-viewer")).toLocal8Bit().constData(), 1);
+  Make(show, true);
+  ShowLive(show, picture);
+  EXPECT_FALSE(frame->LiveOpen());
+  EXPECT_TRUE(frame->LiveFailed());
 }
 
 TEST_F(WBCanvasDataViewFrameTest, ZoomByKeys) {

@@ -3,9 +3,9 @@
 // The test probe: how tests outside the process read the running program.
 // When the environment variable PALVO_GUI_PROBE names a file, the program
 // rewrites that file every 250 ms (PALVO_GUI_PROBE_PERIOD_MS sets another
-// period), and once more right after a top-level window is first shown (a
-// temporary file renamed over it, so a reader never sees half of it) with
-// one JSON object:
+// period), once more right after a top-level window is first shown and
+// right after the keyboard focus moves (a temporary file renamed over it, so
+// a reader never sees half of it) with one JSON object:
 //
 //   {"pid": 123, "sequence": 7, "capturedAt": 81234567,
 //    "loginState": 1, "loginDone": true, "myUserId": 5000000101,

@@ -122,7 +122,6 @@ class TConfAppShareFrame : public TBaseConfMainFrame {
   void ControllerGone(TUser* user);
   void SetHint(const QString& text);
   void SetMyRemoteState(int state);
-  void CentreView();
   void CentreViewToolBar();
   void PlaceControls();
   // Asks the video module to render every conference video again: the

@@ -40,9 +40,12 @@ QUARV_ENUM(TRecordDisplayEnum, rdeMainDisplay, rdeExtendedDisplay)
 
 class TVideoRecordSettingsForm : public TBaseDialogForm {
   Q_OBJECT
-  // What the GUI probe reports: whether the module's settings are shown.
-  Q_CLASSINFO("ProbeProperties", "SettingsLoaded")
+  // What the GUI probe reports: whether the module's settings are shown,
+  // the folder box's text and the smoothness slider's position.
+  Q_CLASSINFO("ProbeProperties", "SettingsLoaded,Folder,Smoothness")
   Q_PROPERTY(bool SettingsLoaded READ SettingsLoaded)
+  Q_PROPERTY(QString Folder READ Folder)
+  Q_PROPERTY(int Smoothness READ Smoothness)
 
  public:
   // The sliders' positions and the values they stand for.
@@ -61,6 +64,8 @@ class TVideoRecordSettingsForm : public TBaseDialogForm {
   bool CanApply() override;
 
   bool SettingsLoaded() const { return m_settingsLoaded; }
+  QString Folder() const;
+  int Smoothness() const;
   const TFadexVideoRecordParam& Settings() const { return *m_settings; }
   // The open folder browser, if any.
   TQuarvPathDialog* PathDialog() const { return m_pathDialog; }

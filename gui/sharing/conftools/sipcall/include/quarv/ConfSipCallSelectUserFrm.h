@@ -8,8 +8,9 @@
 // the history in its place. History entries are phone-only users of this
 // dialog, never entered in the user registry.
 //
-// Keyboard: the tab buttons, the tree or the history, the add and remove
-// buttons and the selected list in Tab order; Enter answers OK.
+// Keyboard: the checked tab button (the arrow keys switch tabs), the tree
+// or the history, the add and remove buttons and the selected list in Tab
+// order; Enter answers OK.
 //
 // GUI thread only.
 

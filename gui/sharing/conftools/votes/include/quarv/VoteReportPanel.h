@@ -8,6 +8,7 @@
 //
 // GUI thread only.
 
+#include <QFont>
 #include <QFrame>
 #include <QString>
 #include <QStringList>
@@ -58,8 +59,20 @@ class TVoteReportPanel : public QFrame {
   // Counts the voters of each choice and the attendance, once per paint of
   // the grid; DrawCell then paints from them.
   void CountVoters();
+  // Of the last CountVoters: each choice's voters.
+  const std::vector<int>& Counts() const { return m_counts; }
   // Paints one cell (column 0 to 2, row 0 the header).
   void DrawCell(QPainter& painter, int column, int row, const QRect& cell) const;
+  // Of the last CountVoters: what a row's cells show, so that the grid
+  // paints again only the rows that changed.
+  struct TRowState {
+    bool shown = false;
+    int count = 0;
+    int total = 0;
+    QString text;
+    bool operator==(const TRowState&) const = default;
+  };
+  TRowState RowState(int row) const;
 
  private:
   QString m_voteId;
@@ -67,8 +80,16 @@ class TVoteReportPanel : public QFrame {
   QStringList m_captions;
   TVoteLabel* m_title;
   QWidget* m_grid;
+  // The choices' texts; their elided forms are kept for the width and font
+  // they were made for.
+  void SetChoiceTexts(const QStringList& texts);
+  const QString& ElidedChoiceText(const QPainter& painter, int choice, int width) const;
+
   // Of the last CountVoters: the choices' texts and voters, the attendance.
   QStringList m_choiceTexts;
+  mutable QStringList m_elidedTexts;
+  mutable int m_elidedWidth = -1;
+  mutable QFont m_elidedFont;
   std::vector<int> m_counts;
   int m_total = 0;
 };

@@ -23,6 +23,8 @@
 //
 // GUI thread only, but for the canvas's two generated-data slots.
 
+#include <QIcon>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -91,12 +93,15 @@ struct TWBCanvasCreateStruct {
 
 class TWBCanvasDataViewFrame : public TBaseDataViewFrame {
   Q_OBJECT
-  Q_CLASSINFO("ProbeProperties", "WBoardID, IsDocument, PageText, LiveOpen, MetaCount")
+  Q_CLASSINFO("ProbeProperties",
+              "WBoardID, IsDocument, PageText, LiveOpen, LiveFailed, MetaCount, ThumbPictures")
   Q_PROPERTY(QString WBoardID READ WBoardID)
   Q_PROPERTY(bool IsDocument READ IsDocument)
   Q_PROPERTY(QString PageText READ PageText)
   Q_PROPERTY(bool LiveOpen READ LiveOpen)
+  Q_PROPERTY(bool LiveFailed READ LiveFailed)
   Q_PROPERTY(int MetaCount READ MetaCount)
+  Q_PROPERTY(int ThumbPictures READ ThumbPictures)
 
  public:
   static constexpr int kButtonsHeight = 31;
@@ -117,6 +122,40 @@ class TWBCanvasDataViewFrame : public TBaseDataViewFrame {
   static constexpr TColor kColorLime = 0x00FF00;
   static constexpr TColor kColorBlue = 0xFF0000;
   static constexpr TColor kColorYellow = 0x00FFFF;
+  // The tool bar's pictures: indexes into the frame's image list, whose
+  // name file lists one icon a line in this order.
+  enum TToolImage {
+    tiPageList,
+    tiPageUp,
+    tiPageDown,
+    tiPointer,
+    tiNormalPen,
+    tiAlphaPen,
+    tiLaserPen,
+    tiBeeline,
+    tiRectangle,
+    tiRoundRect,
+    tiEllipse,
+    tiErasePen,
+    tiEraseRange,
+    tiText,
+    tiClearAll,
+    tiFont,
+    tiColorRed,
+    tiColorLime,
+    tiColorBlue,
+    tiColorYellow,
+    tiColorMore,
+    tiZooms,
+    tiZoomIn,
+    tiZoomOut,
+    tiSave,
+    tiApplyOperate,
+    tiDownloadAgain,
+    tiImageCount
+  };
+  static inline const QString kImageListFile =
+      QStringLiteral("ImageList/TWBCanvasDataViewFrame_ilWBCanvas.lst");
   static inline const QString kProgressPicture = QStringLiteral("DocShare/Progress.gif");
   static inline const QString kPageErrorPicture = QStringLiteral("DocShare/PageError.png");
   static inline const QString kSavePictureFilter = QStringLiteral(
@@ -158,6 +197,7 @@ class TWBCanvasDataViewFrame : public TBaseDataViewFrame {
   // ---- pages ----
   int GetSubIndex() const override;
   int GetCurrPageID() const override;
+  bool PageChangePending() const override;
   void BeforeShowPage() override;
   void SendPlace();
   void SendActivePage(int pageId, int subIndex, bool byUser);
@@ -165,12 +205,21 @@ class TWBCanvasDataViewFrame : public TBaseDataViewFrame {
   // The last component of an announced name, split on "/" and "\\".
   static QString DocumentName(const QString& fileName);
 
+  // The icons a name file lists, one per image index; empty pictures (and
+  // a warning) when the file cannot be read or lists another count.
+  static QList<QIcon> LoadImageList(const QString& file);
+
   // ---- reading ----
   bool IsDocument() const { return m_isDocument; }
   QString FileName() const { return m_fileName; }
   QString PageText() const;
   bool LiveOpen() const;
+  // The presentation viewer was asked to show the live file and did not
+  // start; the page pictures stay.
+  bool LiveFailed() const { return m_liveFailed; }
   int MetaCount() const;
+  // The thumbnails whose page picture has arrived.
+  int ThumbPictures() const;
   TWBCanvas* Canvas() const { return m_canvas; }
   // Null for a plain canvas.
   TDynPPTView* LiveView() const;
@@ -180,6 +229,8 @@ class TWBCanvasDataViewFrame : public TBaseDataViewFrame {
   bool LabelBusy() const { return m_labelBusy; }
   TQuarvColorDialog* ColorDialog() const { return m_colorDialog; }
 
+  // The tool bar's pictures by TToolImage, from kImageListFile.
+  QList<QIcon> ilWBCanvas;
   // The controls, by the names the skin and the language file use.
   TMvsPanel* pnlWBoardView = nullptr;
   TMvsPanel* pnlPrev = nullptr;
@@ -263,7 +314,8 @@ class TWBCanvasDataViewFrame : public TBaseDataViewFrame {
  private:
   void BuildControls(bool showButtons);
   void BuildActions();
-  QAction* NewAction(const char* name, const QString& caption, const QString& icon);
+  // image is an index of ilWBCanvas, -1 for none.
+  QAction* NewAction(const char* name, const QString& caption, int image);
   QToolButton* NewBarButton(QWidget* bar, const char* name, QAction* action);
   void StartLabelTimer();
   void LabelTimerTick();
@@ -333,6 +385,7 @@ class TWBCanvasDataViewFrame : public TBaseDataViewFrame {
   QString m_liveFile;
   TWBPageThumbListFrame* m_thumbs = nullptr;
   TUploadingFileList m_uploadingFiles;
+  bool m_liveFailed = false;
   bool m_deferredJump = false;
   int m_deferredPageIndex = 0;
   int m_deferredSteps = 0;
