@@ -4,6 +4,7 @@
 
 #include "ModelDataTestSupport.h"
 #include "quarv/IniImage.h"
+#include "quarv/UIType.h"
 
 namespace quarv {
 namespace {
@@ -81,6 +82,23 @@ TEST_F(StringTables, ShippedEnglishCoversEveryText) {
     }
   }
   EXPECT_EQ(count, 283);
+}
+
+// Every error kind a user can meet reads as words in both shipped languages,
+// never as its internal name.
+TEST_F(StringTables, ShippedLanguagesNameEveryErrorKind) {
+  const TEnumInfo& kinds = QuarvEnumInfo(TFadexErrorTypeEnum{});
+  for (const char* language : {"en_us", "zh_cn"}) {
+    TIniImage file;
+    ASSERT_TRUE(file.LoadFromFile(datatest::SourceDataDir() + QStringLiteral("/Languages/") +
+                                  QLatin1String(language) + QStringLiteral("/Palvo.lng")));
+    for (int i = 0; i < kinds.Count(); ++i) {
+      if (i == cetNoError) continue;
+      const QString text = file.ReadString(QStringLiteral("Common"), kinds.Name(i), QString());
+      EXPECT_FALSE(text.trimmed().isEmpty()) << language << " " << kinds.Name(i).toStdString();
+      EXPECT_NE(text, kinds.Name(i)) << language;
+    }
+  }
 }
 
 // The shipped Chinese file holds each table's built-in texts as the
