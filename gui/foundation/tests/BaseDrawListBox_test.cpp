@@ -317,6 +317,27 @@ TEST_F(GuiListsTest, KeysMoveTheCurrentRow) {
   EXPECT_TRUE(list.GetRowRect(list.ItemIndex()).top() >= 0) << "the current row is scrolled into view";
 }
 
+// Whoever hears of a move by key sees the descendant's answer to it already
+// (the user lists select in DoCurrentRowChanged; buttons follow the selection).
+TEST_F(GuiListsTest, AMoveByKeyIsToldAfterTheListAnsweredIt) {
+  NamedList list;
+  list.names = {QStringLiteral("Anna"), QStringLiteral("Bert")};
+  list.heights = {20, 20};
+  list.SetRowCount(2);
+  ShowAt(list, 120, 60);
+  list.setFocus();
+  std::vector<size_t> answeredWhenTold;
+  QObject::connect(&list, &TBaseDrawListBox::CurrentRowChanged, &list,
+                   [&] { answeredWhenTold.push_back(list.moves.size()); });
+  QTest::keyClick(&list, Qt::Key_Down, Qt::NoModifier);
+  QTest::keyClick(&list, Qt::Key_Down, Qt::NoModifier);
+  EXPECT_EQ(answeredWhenTold, (std::vector<size_t>{1, 2}));
+  // Setting the row from code tells at once and asks no answer.
+  list.SetItemIndex(0);
+  EXPECT_EQ(answeredWhenTold, (std::vector<size_t>{1, 2, 2}));
+  EXPECT_EQ(list.moves.size(), 2u);
+}
+
 TEST_F(GuiListsTest, TypeAheadStartsAgainAfterAPause) {
   TManualGuiClock clock;
   TGuiServicesScope services;

@@ -101,10 +101,18 @@ QStringList TBaseDrawListBox::RowTexts() const {
 
 void TBaseDrawListBox::SetItemIndex(int row) {
   if (row < -1 || row >= m_rowCount) row = -1;
-  if (row == m_itemIndex) return;
+  if (ChangeItemIndex(row)) TellCurrentRow(row);
+}
+
+bool TBaseDrawListBox::ChangeItemIndex(int row) {
+  if (row == m_itemIndex) return false;
   m_itemIndex = row;
   if (row >= 0) ScrollIntoView(row);
   viewport()->update();
+  return true;
+}
+
+void TBaseDrawListBox::TellCurrentRow(int row) {
   Q_EMIT CurrentRowChanged(row);
   if (row >= 0 && QAccessible::isActive() && hasFocus()) {
     QAccessibleEvent event(this, QAccessible::Focus);
@@ -115,8 +123,11 @@ void TBaseDrawListBox::SetItemIndex(int row) {
 
 void TBaseDrawListBox::MoveCurrentRow(int row, Qt::KeyboardModifiers modifiers) {
   if (row < 0 || row >= m_rowCount) return;
-  SetItemIndex(row);
+  const bool moved = ChangeItemIndex(row);
+  // The descendant selects first: whoever hears of the move sees the
+  // selection that goes with it (buttons that follow the selection).
   DoCurrentRowChanged(row, modifiers);
+  if (moved) TellCurrentRow(row);
 }
 
 void TBaseDrawListBox::DoCurrentRowChanged(int, Qt::KeyboardModifiers) {}

@@ -115,6 +115,11 @@ class TBaseDrawListBox : public TWideCustomControl {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  // Sets the current row, scrolls it into view and repaints; false when it
+  // was the current row already.
+  bool ChangeItemIndex(int row);
+  // CurrentRowChanged, and the row to screen readers.
+  void TellCurrentRow(int row);
   // The row a key leads to from the current one; -1 when the key is no move.
   int RowForKey(int key);
   // The menu of the current row, dropped at the row; nothing without one.
