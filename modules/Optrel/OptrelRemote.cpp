@@ -323,6 +323,10 @@ int COptrel::addRemoteRender(const std::string& deviceId, ViewId view) {
     PALVO_LOG_ERROR("hwnd is Null");
     return 0;
   }
+  // The view waits before its connection is looked for: a connection that
+  // opens in between takes it from the waiting views (its open checks them
+  // after it is listed), one opened earlier is found here.
+  m_pendingViews.Put(optrel::StripMediaSuffix(deviceId), view);
   bool attached = false;
   {
     CMutexProxy hold(m_MediaProxyMutex);
@@ -335,7 +339,6 @@ int COptrel::addRemoteRender(const std::string& deviceId, ViewId view) {
     }
   }
   if (!attached) PALVO_LOG_DETAIL("addRemoteRender pMsProxy == NULL szDevID = %s", deviceId.c_str());
-  m_pendingViews.Put(optrel::StripMediaSuffix(deviceId), view);
   {
     // The GUI owns its focus; the module only remembers it.
     std::lock_guard<std::mutex> lock(m_focusMutex);
