@@ -35,7 +35,7 @@
         (btnBigCrowdShare), waits for the file in the shared files
         (lbCrowdShare), clicks its row, opens the row's menu with the Menu
         key, chooses "下载" (acDownloadFile) and types the save path into the
-        save dialog; waits until the copy equals the original and saves a
+        save dialog; waits until the downloaded copy equals bob's file and saves a
         screenshot.
 
 Exit status 0 when the step showed, 1 when it did not within its time, 64
