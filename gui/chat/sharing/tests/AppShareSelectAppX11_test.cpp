@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "QtTestLoop.h"
-#include "XSession.h"
+#include "XSessionSuite.h"
 #include "desktop/DesktopWindows.h"
 #include "quarv/AppShareSelectAppFrm.h"
 #include "quarv/GuiServices.h"
@@ -38,25 +38,8 @@ using palvotest::SquareIcon;
 // No process has this id: its program file cannot be read.
 constexpr uint32_t kNoProcess = 0x7ffffff0;
 
-class AppShareSelectAppX11Test : public ::testing::Test {
+class AppShareSelectAppX11Test : public palvotest::XSessionSuite<1024, 768> {
  protected:
-  static std::unique_ptr<palvotest::XSession>& SessionPtr() {
-    static std::unique_ptr<palvotest::XSession> session;
-    return session;
-  }
-  static palvotest::XSession& Session() { return *SessionPtr(); }
-  static void SetUpTestSuite() {
-    SessionPtr() = std::make_unique<palvotest::XSession>(1024, 768);
-    ASSERT_TRUE(Session().Ready()) << Session().Error();
-    ASSERT_TRUE(Session().StartWindowManager()) << Session().Error();
-    setenv("DISPLAY", Session().Display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-  }
-  static void TearDownTestSuite() {
-    delete qApp;
-    SessionPtr().reset();
-  }
-
   void SetUp() override {
     palvotest::EnsureQtApp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));

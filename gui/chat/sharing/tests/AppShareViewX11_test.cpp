@@ -14,7 +14,7 @@
 #include <string>
 
 #include "QtTestLoop.h"
-#include "XSession.h"
+#include "XSessionSuite.h"
 #include "quarv/AppShareView.h"
 #include "quarv/FadexMisc.h"
 #include "quarv/GuiServices.h"
@@ -53,26 +53,8 @@ class TKeyWatch : public QObject {
 const QString kDevice = QStringLiteral("7001_screencapture");
 constexpr int64_t kBobId = 5000000001;
 
-class AppShareViewX11Test : public ::testing::Test {
+class AppShareViewX11Test : public palvotest::XSessionSuite<1024, 768> {
  protected:
-  static std::unique_ptr<palvotest::XSession>& SessionPtr() {
-    static std::unique_ptr<palvotest::XSession> session;
-    return session;
-  }
-  static palvotest::XSession& Session() { return *SessionPtr(); }
-  static void SetUpTestSuite() {
-    SessionPtr() = std::make_unique<palvotest::XSession>(1024, 768);
-    ASSERT_TRUE(Session().Ready()) << Session().Error();
-    ASSERT_TRUE(Session().StartWindowManager()) << Session().Error();
-    setenv("DISPLAY", Session().Display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-  }
-  static void TearDownTestSuite() {
-    // The application's X connection goes before the server.
-    delete qApp;
-    SessionPtr().reset();
-  }
-
   void SetUp() override {
     palvotest::EnsureQtApp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));

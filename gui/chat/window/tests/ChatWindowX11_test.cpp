@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "QtTestLoop.h"
-#include "XSession.h"
+#include "XSessionSuite.h"
 #include "quarv/BaseFrm.h"
 #include "quarv/GuiServices.h"
 #include "quarv/IMPrivateChatFrm.h"
@@ -59,28 +59,8 @@ class TPointerWatch : public QObject {
   }
 };
 
-class ChatWindowX11Test : public ::testing::Test {
+class ChatWindowX11Test : public palvotest::XSessionSuite<1280, 1024> {
  protected:
-  // The session ends with the suite: its server and window manager must
-  // not outlive the program.
-  static std::unique_ptr<palvotest::XSession>& SessionPtr() {
-    static std::unique_ptr<palvotest::XSession> session;
-    return session;
-  }
-  static palvotest::XSession& Session() { return *SessionPtr(); }
-  static void SetUpTestSuite() {
-    SessionPtr() = std::make_unique<palvotest::XSession>(1280, 1024);
-    ASSERT_TRUE(Session().Ready()) << Session().Error();
-    ASSERT_TRUE(Session().StartWindowManager()) << Session().Error();
-    setenv("DISPLAY", Session().Display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-  }
-  static void TearDownTestSuite() {
-    // The application's X connection goes first.
-    delete qApp;
-    SessionPtr().reset();
-  }
-
   void SetUp() override {
     palvotest::EnsureQtApp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
