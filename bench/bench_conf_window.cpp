@@ -604,7 +604,8 @@ int main(int argc, char** argv) {
       mirror.window->grab().save(QStringLiteral("%1/peer-%2.png").arg(shots).arg(layout));
     }
   }
-  const auto& switches = table.Compare(
+  // A copy: the rows after it move the table's rows.
+  const palvo::bench::Row switches = table.Compare(
       "one switch through the six main layouts",
       "the same panel tree as plain widgets in Qt's box layouts (" + std::to_string(mirror.Count()) +
           " widgets)",
