@@ -255,7 +255,7 @@ void ThreadPool::Worker::TakeReady(Batch& batch) {
     Block* block = m_head.block;
     Slot& slot = block->slots[m_head.position % kLap];
     if (slot.ready.load(std::memory_order_acquire) == 0) return;
-    m_posterCpu = slot.posterCpu;
+    m_head.posterCpu = slot.posterCpu;
     void* room = batch.Add(slot.operation);
     if (slot.operation != nullptr) slot.operation(Action::Move, slot.room, room);
     if (++m_head.position % kLap != kBlockSlots) continue;
@@ -298,7 +298,7 @@ void ThreadPool::Worker::Sleep() {
 void ThreadPool::Worker::Run() {
   // What the worker took off the queue in one go; a stop drops the rest.
   Batch batch;
-  m_watch = MayRunOnSeveralCpus();
+  m_head.watch = MayRunOnSeveralCpus();
   // Held except while tasks run, so a stop from elsewhere drops what is
   // queued only between the worker's takes.
   m_consumer.lock();
@@ -325,12 +325,12 @@ void ThreadPool::Worker::Run() {
 }
 
 void ThreadPool::Worker::AwaitWork() {
-  if (!m_watch) return;
+  if (!m_head.watch) return;
   // A woken thread is often placed on its waker's CPU: watching there would
   // only keep the poster from running.
-  if (sched_getcpu() == m_posterCpu) return;
+  if (sched_getcpu() == m_head.posterCpu) return;
   auto last = std::chrono::steady_clock::now();
-  if (last < m_noWatchUntil) return;
+  if (last < m_head.noWatchUntil) return;
   const Slot& next = m_head.block->slots[m_head.position % kLap];
   const auto until = last + kWatchBeforeSleep;
   for (;;) {
@@ -344,7 +344,7 @@ void ThreadPool::Worker::AwaitWork() {
       // The CPU went to others meanwhile: the machine is busy, and a post
       // while a watcher waits for its CPU sends no wake-up. Sleep instead,
       // for a while.
-      m_noWatchUntil = now + kNoWatchAfterPreemption;
+      m_head.noWatchUntil = now + kNoWatchAfterPreemption;
       return;
     }
     if (now >= until) return;
