@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <typeinfo>
@@ -23,10 +24,14 @@ namespace {
 constexpr std::chrono::microseconds kWatchBeforeSleep{20};
 // A watch round that took this long lost its CPU to other work ...
 constexpr std::chrono::microseconds kPreempted{kWatchBeforeSleep};
-// ... and the worker then sleeps at once for this long: a watcher waiting
-// for its CPU gets no wake-up, so on a busy machine sleeping is quicker. A
-// few time slices, so that one unlucky round does not end watching for long.
-constexpr std::chrono::milliseconds kNoWatchAfterPreemption{5};
+// ... and the worker then sleeps at once for a while: a watcher waiting for
+// its CPU gets no wake-up, so on a busy machine sleeping is quicker. The
+// while starts short, since one lost round (an interrupt, a virtual CPU
+// held by its host) says little and every sleep costs the next task a
+// wake-up, and doubles with every watch in a row that loses its CPU, up to
+// a few time slices.
+constexpr std::chrono::microseconds kFirstNoWatch{250};
+constexpr std::chrono::microseconds kLongestNoWatch{5000};
 
 // Slots of one block: with its link a block is one page, and a burst of a
 // thousand tasks takes sixteen of them (kept one spare between bursts).
@@ -336,18 +341,26 @@ void ThreadPool::Worker::AwaitWork() {
   for (;;) {
     // A few rounds between clock reads keep the watch cheap.
     for (int i = 0; i < 64; ++i) {
-      if (next.ready.load(std::memory_order_relaxed) != 0 || m_stop.load(std::memory_order_relaxed)) return;
+      if (next.ready.load(std::memory_order_relaxed) != 0 || m_stop.load(std::memory_order_relaxed)) {
+        m_head.lostWatches = 0;
+        return;
+      }
       CpuRelax();
     }
     const auto now = std::chrono::steady_clock::now();
     if (now - last > kPreempted) {
-      // The CPU went to others meanwhile: the machine is busy, and a post
-      // while a watcher waits for its CPU sends no wake-up. Sleep instead,
-      // for a while.
-      m_head.noWatchUntil = now + kNoWatchAfterPreemption;
+      // The CPU went to others meanwhile: the machine may be busy, and a
+      // post while a watcher waits for its CPU sends no wake-up. Sleep
+      // instead, for a while.
+      const unsigned doublings = std::min(m_head.lostWatches, 5u);
+      m_head.noWatchUntil = now + std::min(kFirstNoWatch * (1u << doublings), kLongestNoWatch);
+      ++m_head.lostWatches;
       return;
     }
-    if (now >= until) return;
+    if (now >= until) {
+      m_head.lostWatches = 0;
+      return;
+    }
     last = now;
   }
 }

@@ -177,7 +177,8 @@ class ThreadPool {
     // The worker's side, guarded by m_consumer: the next slot to take. With
     // it, on the same line, what only the thread writes: whether it watches
     // before it sleeps (it may run on several CPUs), the CPU of the latest
-    // task's poster, and not until when it watches (the machine was busy).
+    // task's poster, not until when it watches (the machine was busy), and
+    // how many watches in a row lost their CPU.
     // Written for every task taken, so no poster may read this line.
     struct alignas(64) Head {
       std::uint64_t position = 0;
@@ -185,6 +186,7 @@ class ThreadPool {
       bool watch = false;
       int posterCpu = -1;
       std::chrono::steady_clock::time_point noWatchUntil;
+      unsigned lostWatches = 0;
     } m_head;
     // Held while tasks are taken off the queue: by the thread, or by the
     // pool's destructor dropping them.
