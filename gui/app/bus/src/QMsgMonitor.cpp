@@ -162,22 +162,24 @@ int TQMsgMonitor::Send(TQMsg& msg) {
 
 void TQMsgMonitor::Post(std::unique_ptr<TQMsg> msg) {
   if (!msg || IsShutdown()) return;  // freed here
-  auto event = std::make_unique<TQMsgEvent>(std::move(msg));
+  // The event is made inside the hand-over too: the delivery reads it.
   THandOver handOver(m_queueLock);
-  QCoreApplication::postEvent(this, event.release());
+  QCoreApplication::postEvent(this, new TQMsgEvent(std::move(msg)));
 }
 
 void TQMsgMonitor::customEvent(QEvent* event) {
-  if (event->type() != kQMsgEventType) {
+  bool ours = false;
+  std::unique_ptr<TQMsg> msg;
+  {
+    THandOver handOver(m_queueLock);
+    ours = event->type() == kQMsgEventType;
+    if (ours) msg = std::move(static_cast<TQMsgEvent*>(event)->Msg);
+  }
+  if (!ours) {
     QObject::customEvent(event);
     return;
   }
   Q_ASSERT_X(OnGuiThread(this), "TQMsgMonitor::customEvent", "delivery on the GUI thread");
-  std::unique_ptr<TQMsg> msg;
-  {
-    THandOver handOver(m_queueLock);
-    msg = std::move(static_cast<TQMsgEvent*>(event)->Msg);
-  }
   if (!msg || IsShutdown()) return;
   Deliver(*msg);
   // A subscriber that cleared NeedFree has taken the message over.
