@@ -5,13 +5,25 @@ namespace quarv {
 TContactKeyword::TContactKeyword(const QString& keyword)
     : m_text(keyword), m_folded(Fold(keyword)), m_lowered(keyword.toLower()) {}
 
-QString TContactKeyword::Fold(const QString& text) {
-  // Most names fold to themselves: they are shared, not copied.
+namespace {
+
+// The length of the text's start that folds to itself.
+qsizetype FoldedStart(QStringView text) {
   qsizetype i = 0;
   for (; i < text.size(); ++i) {
     const QChar c = text.at(i);
     if (c.isSurrogate() || c.toCaseFolded() != c) break;
   }
+  return i;
+}
+
+}  // namespace
+
+bool TContactKeyword::FoldsToItself(QStringView text) { return FoldedStart(text) == text.size(); }
+
+QString TContactKeyword::Fold(const QString& text) {
+  // Most names fold to themselves: they are shared, not copied.
+  qsizetype i = FoldedStart(text);
   if (i == text.size()) return text;
   QString folded;
   folded.reserve(text.size());

@@ -118,8 +118,13 @@ THZPYDict::THZPYDict(const QString& fileName) {
 THZPYDict::~THZPYDict() { m_lookup.reset(); }
 
 const THZPYDict::TCharEntry& THZPYDict::LookUp(char32_t character) {
+  TRecentChar& recent = m_recent[character & 0xFF];
+  if (recent.Char == character) return *recent.Entry;
   auto it = m_chars.find(character);
-  if (it != m_chars.end()) return it->second;
+  if (it != m_chars.end()) {
+    recent = TRecentChar{character, &it->second};
+    return it->second;
+  }
   TCharEntry entry;
   const QString hz = QString::fromUcs4(&character, 1);
   ++m_lookups;
@@ -141,7 +146,9 @@ const THZPYDict::TCharEntry& THZPYDict::LookUp(char32_t character) {
   }
   for (const QString& reading : entry.Readings) entry.LoweredReadings.append(reading.toLower());
   for (const QString& initial : entry.Initials) entry.LoweredInitials.append(initial.toLower());
-  return m_chars.emplace(character, std::move(entry)).first->second;
+  const TCharEntry& made = m_chars.emplace(character, std::move(entry)).first->second;
+  recent = TRecentChar{character, &made};
+  return made;
 }
 
 bool THZPYDict::ReadText(const QString& text, TTextReadings& readings) {

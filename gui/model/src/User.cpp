@@ -228,30 +228,41 @@ void TUser::AssignToFadexSimpleUser(TFadexSimpleUser& p) const {
   p.commentname = MemoName;
 }
 
-QString TUser::GetDisplayName() const { return DisplayNameIn(ModelCtx()).Name; }
+QString TUser::GetDisplayName() const { return DisplayNameIn(ModelCtx()).Text(); }
 
 const TUser::TDisplayName& TUser::DisplayNameIn(const ModelContext& ctx) const {
   const TUserBaseInfo& b = BaseInfo();
   TDisplayName& d = m_displayName;
   const bool memoShown =
       !MemoName.isEmpty() && ctx.UserNameShowType() == unsMemoName && ctx.Me() != this && IsFriend();
+  // Without the memo name shown, a nickname alone makes the name.
+  const bool byNickname = !memoShown && !b.Nickname.isEmpty();
   if (d.Made && d.MemoShown == memoShown && d.AccountType == b.AccountType &&
-      SameText(d.Nickname, b.Nickname) && SameText(d.AccountName, b.AccountName) &&
-      SameText(d.MemoName, MemoName)) {
+      SameText(d.Nickname, b.Nickname) &&
+      (byNickname || (SameText(d.AccountName, b.AccountName) && SameText(d.MemoName, MemoName)))) {
     return d;
   }
+  // Every keystroke over a list just loaded comes here for each user: no
+  // text is copied that the name is not made of (each copy is an atomic
+  // write to a line of memory the filter has not read yet).
   d.Nickname = b.Nickname;
-  d.MemoName = MemoName;
-  d.AccountName = b.AccountName;
+  d.AccountName = byNickname ? QString() : b.AccountName;
+  d.MemoName = byNickname ? QString() : MemoName;
   d.AccountType = b.AccountType;
   d.MemoShown = memoShown;
-  QString result = b.Nickname;
-  if (memoShown)
-    result = MemoName == b.Nickname ? MemoName : QStringLiteral("%1(%2)").arg(MemoName, b.Nickname);
-  if (result.isEmpty()) result = b.AccountName;
-  if (b.AccountType == 2) result = QStringLiteral("<%1>").arg(result);
-  d.Name = result;
-  d.Match = TContactKeyword::Fold(result);
+  d.NameIsNickname = byNickname && b.AccountType != 2;
+  if (d.NameIsNickname) {
+    d.Name = QString();
+  } else {
+    QString result = b.Nickname;
+    if (memoShown)
+      result = MemoName == b.Nickname ? MemoName : QStringLiteral("%1(%2)").arg(MemoName, b.Nickname);
+    if (result.isEmpty()) result = b.AccountName;
+    if (b.AccountType == 2) result = QStringLiteral("<%1>").arg(result);
+    d.Name = std::move(result);
+  }
+  d.MatchIsName = TContactKeyword::FoldsToItself(d.Text());
+  d.Match = d.MatchIsName ? QString() : TContactKeyword::Fold(d.Text());
   d.PinyinSerial = 0;
   d.Made = true;
   ++d.Stamp;
@@ -261,7 +272,7 @@ const TUser::TDisplayName& TUser::DisplayNameIn(const ModelContext& ctx) const {
 bool TUser::ReadPinyin(const TDisplayName& name, THZPYDict& pinyin) const {
   TDisplayName& d = m_displayName;
   if (name.PinyinSerial != pinyin.Serial()) {
-    d.PinyinReadable = pinyin.ReadText(name.Name, d.Readings);
+    d.PinyinReadable = pinyin.ReadText(name.Text(), d.Readings);
     d.PinyinSerial = pinyin.Serial();
   }
   return d.PinyinReadable;
@@ -374,7 +385,7 @@ bool TUser::PassesContactShowSet(TContactFilterSet filterSet, const ModelContext
 bool TUser::MatchesContactKeyword(const TContactKeyword& keyword, const ModelContext& ctx) const {
   if (keyword.IsEmpty()) return true;
   const TDisplayName& name = DisplayNameIn(ctx);
-  if (name.Match.contains(keyword.Folded())) return true;
+  if (name.Folded().contains(keyword.Folded())) return true;
   // Read once per name and dictionary; each keystroke then walks the
   // readings kept with the name.
   THZPYDict* pinyin = ctx.Pinyin();

@@ -20,7 +20,7 @@ class HZPYDictTest : public StorageTest {
     Sqlite3(m_file,
             QStringLiteral("create table HZToPY (HZ text, PY text);"
                            "insert into HZToPY values ('张', 'zhang'), ('三', 'san'), ('重', 'zhong; chong'),"
-                           "('乙', 'ka;kb;kc;kd'), ('空', ''), ('张', 'second row unused');"));
+                           "('乙', 'ka;kb;kc;kd'), ('空', ''), ('张', 'second row unused'), ('丠', 'qiu');"));
   }
   QString m_file;
 };
@@ -49,6 +49,24 @@ TEST_F(HZPYDictTest, MatchesFullSpellingsAndInitials) {
   EXPECT_EQ(full, (QStringList{QStringLiteral("zhongsan"), QStringLiteral("chongsan")}));
   EXPECT_EQ(initials, (QStringList{QStringLiteral("zs"), QStringLiteral("cs")}));
   EXPECT_FALSE(dict.GetTextPinyins(QStringLiteral("空"), full, initials));
+}
+
+// 张 (U+5F20) and 丠 (U+4E20) end in the same byte: read in turn, each keeps
+// its own readings, and each is looked up once.
+TEST_F(HZPYDictTest, CharactersEndingInTheSameByteKeepTheirOwnReadings) {
+  THZPYDict dict(m_file);
+  THZPYReadings readings;
+  ASSERT_TRUE(dict.ReadText(QStringLiteral("张丠张丠"), readings));
+  ASSERT_EQ(readings.size(), 4);
+  EXPECT_EQ(readings[0]->Readings, QStringList{QStringLiteral("zhang")});
+  EXPECT_EQ(readings[1]->Readings, QStringList{QStringLiteral("qiu")});
+  EXPECT_EQ(readings[2], readings[0]);
+  EXPECT_EQ(readings[3], readings[1]);
+  EXPECT_TRUE(THZPYDict::ReadingsMatch(readings, u"zhangqiuzhang"));
+  EXPECT_TRUE(THZPYDict::ReadingsMatch(readings, u"qzq"));
+  EXPECT_FALSE(THZPYDict::ReadingsMatch(readings, u"qiuqiu"));
+  EXPECT_TRUE(dict.MatchesPinyin(QStringLiteral("丠张"), QStringLiteral("qiuzhang")));
+  EXPECT_EQ(dict.LookupCount(), 2);
 }
 
 TEST_F(HZPYDictTest, LatinTextNeverQueriesAndNoDictionaryMatchesNothing) {

@@ -308,13 +308,20 @@ TEST_F(ModelContactFilterTest, AChangedNameIsSeenAtTheNextKeystroke) {
   m_ctx->nameShowType = unsNickname;
   EXPECT_FALSE(Matches(user, QStringLiteral("boss")));
 
-  user->BaseInfo().Nickname.clear();
+  // An account given while the nickname makes the name shows once the
+  // nickname goes, and each later account at once.
   user->BaseInfo().AccountName = QStringLiteral("visitor");
+  EXPECT_FALSE(Matches(user, QStringLiteral("visitor")));
+  user->BaseInfo().Nickname.clear();
   EXPECT_TRUE(Matches(user, QStringLiteral("visitor")));
   EXPECT_FALSE(Matches(user, QStringLiteral("<v")));
   user->BaseInfo().AccountType = 2;
   EXPECT_TRUE(Matches(user, QStringLiteral("<v")));
   EXPECT_EQ(user->GetDisplayName(), QStringLiteral("<visitor>"));
+  user->BaseInfo().AccountName = QStringLiteral("Guest7");
+  EXPECT_TRUE(Matches(user, QStringLiteral("<gUEST7>")));
+  EXPECT_FALSE(Matches(user, QStringLiteral("visitor")));
+  user->BaseInfo().AccountName = QStringLiteral("visitor");
   // Another dictionary: the spellings come from it.
   THZPYDict none(m_dir.filePath(QStringLiteral("missing.dic")));
   user->BaseInfo().Nickname = QStringLiteral("张伟");

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QToolTip>
 #include <algorithm>
+#include <typeinfo>
 
 #include "quarv/AppInfo.h"
 #include "quarv/Conf.h"
@@ -125,21 +126,27 @@ void TIMSearchTreeView::AddFriendGroups(const TFriendGroupList& groups, unsigned
   TreeChanged();
   for (int i = 0; i < groups.GetCount(); ++i) {
     TFriendGroup* group = groups.GetItem(i);
-    auto* node = new TDrawNode(this, nullptr);
+    auto* node = MakeNode<TDrawNode>(nullptr);
     node->Data = group;
     const TRefUserList& users = group->RefUserList();
     for (int k = 0; k < users.GetCount(); ++k) {
       TUser* user = users.GetItem(k);
       if (!SearchAccountTypeIn(user->AccountType(), accountTypes)) continue;
-      (new TUserNode(this, node))->Data = user;
+      AddUserNode(node, user);
     }
     node->Expand(true);
   }
 }
 
+void TIMSearchTreeView::AddUserNode(TDrawNode* parent, TUser* user) {
+  auto* node = MakeNode<TUserNode>(parent);
+  node->Data = user;
+  node->User = user;
+}
+
 void TIMSearchTreeView::AddPubGroupNode(TDrawNode* parent, TPubGroup* group, bool showMe,
                                         unsigned accountTypes) {
-  auto* node = new TDrawNode(this, parent);
+  auto* node = MakeNode<TDrawNode>(parent);
   node->Data = group;
   const TRefPubGroupList& subGroups = group->RefSubGroupList();
   for (int i = 0; i < subGroups.GetCount(); ++i) {
@@ -150,7 +157,7 @@ void TIMSearchTreeView::AddPubGroupNode(TDrawNode* parent, TPubGroup* group, boo
   for (int i = 0; i < users.GetCount(); ++i) {
     TUser* user = users.GetItem(i);
     if (!SearchAccountTypeIn(user->AccountType(), accountTypes) || (user->IsMe() && !showMe)) continue;
-    (new TUserNode(this, node))->Data = user;
+    AddUserNode(node, user);
   }
 }
 
@@ -171,7 +178,7 @@ void TIMSearchTreeView::AddOrgServers(const TOrgServerList& servers, bool showMe
   TreeChanged();
   for (int i = 0; i < servers.GetCount(); ++i) {
     TOrgServer* server = servers.GetItem(i);
-    auto* node = new TDrawNode(this, nullptr);
+    auto* node = MakeNode<TDrawNode>(nullptr);
     node->Data = server;
     AddPubGroups(node, server->Groups(), showMe, accountTypes);
     node->Expand(false);
@@ -180,7 +187,7 @@ void TIMSearchTreeView::AddOrgServers(const TOrgServerList& servers, bool showMe
 
 TDrawNode* TIMSearchTreeView::AddHeading(const QString& title) {
   TreeChanged();
-  auto* heading = new TTextNode(this, nullptr);
+  auto* heading = MakeNode<TTextNode>(nullptr);
   heading->SetText(title);
   heading->Expand(false);
   return heading;
@@ -188,18 +195,18 @@ TDrawNode* TIMSearchTreeView::AddHeading(const QString& title) {
 
 void TIMSearchTreeView::AddCrowds(const TCrowdList& crowds, const QString& title) {
   TDrawNode* heading = AddHeading(title);
-  for (int i = 0; i < crowds.GetCount(); ++i) (new TDrawNode(this, heading))->Data = crowds.GetItem(i);
+  for (int i = 0; i < crowds.GetCount(); ++i) MakeNode<TDrawNode>(heading)->Data = crowds.GetItem(i);
 }
 
 void TIMSearchTreeView::AddDiscussions(const TDiscussionList& discussions, const QString& title) {
   TDrawNode* heading = AddHeading(title);
   for (int i = 0; i < discussions.GetCount(); ++i)
-    (new TDrawNode(this, heading))->Data = discussions.GetItem(i);
+    MakeNode<TDrawNode>(heading)->Data = discussions.GetItem(i);
 }
 
 void TIMSearchTreeView::AddConfs(const TConfList& confs, const QString& title) {
   TDrawNode* heading = AddHeading(title);
-  for (int i = 0; i < confs.GetCount(); ++i) (new TDrawNode(this, heading))->Data = confs.GetItem(i);
+  for (int i = 0; i < confs.GetCount(); ++i) MakeNode<TDrawNode>(heading)->Data = confs.GetItem(i);
 }
 
 // ---- filtering ----
@@ -224,7 +231,8 @@ void TIMSearchTreeView::TreeChanged() {
   m_passedValid = false;
   m_filterSlots.clear();
   m_filterObjects.clear();
-  m_filterObjectIndex.clear();
+  m_filterIndex.clear();
+  m_filterIndexCount = 0;
 }
 
 TIMSearchTreeView::TFilterObject& TIMSearchTreeView::FilterObjectOf(std::size_t slot, TDrawNode* node) {
@@ -237,28 +245,85 @@ TIMSearchTreeView::TFilterObject& TIMSearchTreeView::FilterObjectOf(std::size_t 
   }
   // The tree differs here: this node is learnt again.
   const TDrawObject* data = node->Data;
-  auto index = m_filterObjectIndex.constFind(data);
-  if (index == m_filterObjectIndex.constEnd()) {
+  int index = FindFilterObject(data);
+  if (index < 0) {
     TFilterObject entry;
     entry.Object = data;
-    if (dynamic_cast<const TUser*>(data)) {
-      entry.Kind = TFilterKind::User;
-    } else if (dynamic_cast<const TFriendGroup*>(data)) {
-      entry.Kind = TFilterKind::FriendGroup;
-    } else if (dynamic_cast<const TPubGroup*>(data)) {
-      entry.Kind = TFilterKind::PubGroup;
-    } else if (dynamic_cast<const TCrowd*>(data)) {
-      entry.Kind = TFilterKind::Crowd;
-    } else if (dynamic_cast<const TDiscussion*>(data)) {
-      entry.Kind = TFilterKind::Discussion;
-    } else if (dynamic_cast<const TConf*>(data)) {
-      entry.Kind = TFilterKind::Conf;
-    }
+    entry.Kind = IsUserNodeOf(*node) ? TFilterKind::User : FilterKindOf(*data);
     m_filterObjects.push_back(entry);
-    index = m_filterObjectIndex.insert(data, static_cast<int>(m_filterObjects.size() - 1));
+    index = static_cast<int>(m_filterObjects.size() - 1);
+    IndexFilterObject(data, index);
   }
-  m_filterSlots[slot] = TFilterSlot{node, data, *index};
-  return m_filterObjects[static_cast<size_t>(*index)];
+  m_filterSlots[slot] = TFilterSlot{node, data, index};
+  return m_filterObjects[static_cast<size_t>(index)];
+}
+
+std::size_t TIMSearchTreeView::FilterIndexBucket(const TDrawObject* object) const {
+  // Fibonacci hashing of the address: the top bits of the product.
+  const auto key =
+      static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(object)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(key >> 32) & (m_filterIndex.size() - 1);
+}
+
+int TIMSearchTreeView::FindFilterObject(const TDrawObject* object) const {
+  if (m_filterIndex.empty()) return -1;
+  for (std::size_t at = FilterIndexBucket(object);; at = (at + 1) & (m_filterIndex.size() - 1)) {
+    const TFilterIndexEntry& entry = m_filterIndex[at];
+    if (entry.Object == object) return entry.Entry;
+    if (entry.Object == nullptr) return -1;
+  }
+}
+
+void TIMSearchTreeView::ReserveFilterIndex(std::size_t objects) {
+  std::size_t size = 64;
+  while (size < 2 * objects) size *= 2;
+  if (size <= m_filterIndex.size()) return;
+  std::vector<TFilterIndexEntry> old(size);
+  old.swap(m_filterIndex);
+  m_filterIndexCount = 0;
+  for (const TFilterIndexEntry& entry : old)
+    if (entry.Object != nullptr) IndexFilterObject(entry.Object, entry.Entry);
+}
+
+void TIMSearchTreeView::IndexFilterObject(const TDrawObject* object, int entry) {
+  if (2 * (m_filterIndexCount + 1) > m_filterIndex.size()) ReserveFilterIndex(2 * (m_filterIndexCount + 1));
+  std::size_t at = FilterIndexBucket(object);
+  while (m_filterIndex[at].Object != nullptr) at = (at + 1) & (m_filterIndex.size() - 1);
+  m_filterIndex[at] = TFilterIndexEntry{object, entry};
+  ++m_filterIndexCount;
+}
+
+void TIMSearchTreeView::PrefetchUserOf(const TDrawNode* node, int step) const {
+  if (step == 0) {
+    // The node itself, and where its object will be indexed.
+    __builtin_prefetch(node);
+    return;
+  }
+  if (step == 1 && node->Data != nullptr && !m_filterIndex.empty())
+    __builtin_prefetch(&m_filterIndex[FilterIndexBucket(node->Data)]);
+  if (IsUserNodeOf(*node)) static_cast<const TUserNode*>(node)->User->PrefetchFilterMemory(step - 1);
+}
+
+bool TIMSearchTreeView::IsUserNodeOf(const TDrawNode& node) {
+  // The node's own class and user: the user's memory is not read.
+  if (typeid(node) != typeid(TUserNode)) return false;
+  const TUser* user = static_cast<const TUserNode&>(node).User;
+  return user != nullptr && static_cast<const TDrawObject*>(user) == node.Data;
+}
+
+TIMSearchTreeView::TFilterKind TIMSearchTreeView::FilterKindOf(const TDrawObject& data) {
+  // The exact class first: one comparison where a cast walks the class tree
+  // of every node a large tree learns.
+  const std::type_info& type = typeid(data);
+  if (type == typeid(TUser)) return TFilterKind::User;
+  if (type == typeid(TPubGroup)) return TFilterKind::PubGroup;
+  if (dynamic_cast<const TUser*>(&data)) return TFilterKind::User;
+  if (dynamic_cast<const TFriendGroup*>(&data)) return TFilterKind::FriendGroup;
+  if (dynamic_cast<const TPubGroup*>(&data)) return TFilterKind::PubGroup;
+  if (dynamic_cast<const TCrowd*>(&data)) return TFilterKind::Crowd;
+  if (dynamic_cast<const TDiscussion*>(&data)) return TFilterKind::Discussion;
+  if (dynamic_cast<const TConf*>(&data)) return TFilterKind::Conf;
+  return TFilterKind::Other;
 }
 
 QString TIMSearchTreeView::FilterName(const TFilterObject& entry) {
@@ -341,7 +406,19 @@ bool TIMSearchTreeView::FilterNode(TDrawNode* node, std::size_t& slot, const TFi
   }
   ++slot;
   bool below = false;
-  for (TDrawNode* child : node->Children.Items()) below = FilterNode(child, slot, pass) || below;
+  const QList<TDrawNode*>& children = node->Children.Items();
+  // Nothing learnt ahead (a new tree): the users of the siblings ahead are
+  // asked for instead, in steps.
+  const bool learning = slot + kPartsAhead >= m_filterSlots.size();
+  for (qsizetype k = 0; k < children.size(); ++k) {
+    if (learning) {
+      if (k + 20 < children.size()) PrefetchUserOf(children[k + 20], 0);
+      if (k + 12 < children.size()) PrefetchUserOf(children[k + 12], 1);
+      if (k + 6 < children.size()) PrefetchUserOf(children[k + 6], 2);
+      if (k + 2 < children.size()) PrefetchUserOf(children[k + 2], 3);
+    }
+    below = FilterNode(children[k], slot, pass) || below;
+  }
   // Second pass folded in: a node with something visible below it shows,
   // its descendants keep their own flags.
   node->Hidden = !passes && !below;
@@ -354,10 +431,19 @@ void TIMSearchTreeView::ApplyFilter() {
   const bool grows = m_passedValid && m_filterText.contains(m_passedKey, Qt::CaseInsensitive);
   const TFilterPass pass{TContactKeyword(m_filterText), ModelCtx(), m_pubGroupOptions->ContactShowSet(),
                          m_filterRuns, grows};
+  if (m_filterSlots.empty()) {
+    // A tree learnt anew: room for every node made at once, not grown
+    // node by node (a large tree's copies and fresh pages cost more than
+    // its filtering).
+    m_filterSlots.reserve(m_nodesMade);
+    m_filterObjects.reserve(m_nodesMade);
+    ReserveFilterIndex(m_nodesMade);
+  }
   std::size_t slot = 0;
   for (TDrawNode* root : Roots().Items()) FilterNode(root, slot, pass);
   // Nodes gone from the end of the tree.
   if (slot < m_filterSlots.size()) m_filterSlots.resize(slot);
+  m_nodesMade = slot;
   m_passedKey = m_filterText;
   m_passedValid = true;
   Relayout();

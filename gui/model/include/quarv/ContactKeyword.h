@@ -27,6 +27,8 @@ class TContactKeyword {
 
   // Every code point of text case-folded.
   static QString Fold(const QString& text);
+  // Whether Fold gives the text back as it is (most names).
+  static bool FoldsToItself(QStringView text);
 
  private:
   QString m_text;

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <memory>
 #include <unordered_map>
 
@@ -93,6 +94,13 @@ class THZPYDict {
 
   // Node-based: an entry stays where it is while others are added.
   std::unordered_map<char32_t, TCharEntry> m_chars;
+  // The last character looked up per low byte, in front of m_chars: the
+  // names of a list share a few hundred characters, read once per name.
+  struct TRecentChar {
+    char32_t Char = 0xFFFFFFFFu;
+    const TCharEntry* Entry = nullptr;
+  };
+  std::array<TRecentChar, 256> m_recent{};
   // Every text listed so far, with its spellings: one look-up per text.
   QHash<QString, TSpellings> m_spellings;
   // Room reused while spellings are listed.

@@ -38,6 +38,11 @@ class TUser : public TBaseAvatarObject, public TListUser {
     // what, then what the keyword is looked for in.
     bool Made = false;
     bool MemoShown = false;
+    // The name is the nickname as it stands (kept once, in Nickname), and
+    // it folds to itself (no copy in Match): the common name costs one
+    // reference to its text.
+    bool NameIsNickname = false;
+    bool MatchIsName = false;
     // The name has been read by the dictionary with that serial (0: not
     // yet); kept while the name and the dictionary stay.
     bool PinyinReadable = false;
@@ -45,13 +50,18 @@ class TUser : public TBaseAvatarObject, public TListUser {
     quint32 Stamp = 0;
     quint64 PinyinSerial = 0;
     QString Nickname;
+    // Kept only while the name is made from them (no nickname, or the memo
+    // name shown).
     QString AccountName;
     QString MemoName;
-    // The name's case folding.
+    // The name's case folding, when it differs from the name.
     QString Match;
     // Its characters' readings, when it has a character above 255.
     THZPYReadings Readings;
     QString Name;
+
+    const QString& Text() const { return NameIsNickname ? Nickname : Name; }
+    const QString& Folded() const { return MatchIsName ? Text() : Match; }
   };
 
  public:
@@ -156,7 +166,24 @@ class TUser : public TBaseAvatarObject, public TListUser {
   void FilterMemory(const void* (&where)[3]) const {
     where[0] = &m_displayName;
     where[1] = &m_baseInfo->Nickname;
-    where[2] = m_displayName.Match.constData();
+    where[2] = m_displayName.Folded().constData();
+  }
+  // The same for a user the filter has not read yet, in three steps a few
+  // users apart, each reading only what the step before asked for: the
+  // user's own lines, then its base information, then its nickname's text.
+  void PrefetchFilterMemory(int step) const {
+    // The name made then writes the user's lines and takes a reference to
+    // the nickname's text: those are asked for to be written.
+    if (step == 0) {
+      __builtin_prefetch(&MemoName);
+      __builtin_prefetch(&m_displayName, 1);
+      __builtin_prefetch(&m_displayName.Readings, 1);
+    } else if (step == 1) {
+      __builtin_prefetch(&m_baseInfo->Nickname);
+      __builtin_prefetch(&m_baseInfo->AccountType);
+    } else {
+      __builtin_prefetch(m_baseInfo->Nickname.constData(), 1);
+    }
   }
   // Paints the user's row: background (full mode), avatar with its status
   // badge, name with the secondary texts, and in big rows the action

@@ -23,7 +23,11 @@
 // node where the tree differs, and per object its last answer. A keystroke
 // over a large tree so walks the nodes once, tests each object once
 // through what the model keeps of its name (TUser's display name, case
-// folding and pinyin), and allocates nothing per node.
+// folding and pinyin), and allocates nothing per node. A tree not learnt
+// yet is learnt in the same walk: room for the nodes made since the last
+// run taken at once, a user's kind known from the node it was made on
+// rather than from the user, and the users of the siblings ahead asked for
+// from memory in steps while the walk reaches them.
 //
 // Shift-click on a user adds the run of siblings of non-zero height between
 // the pressed node and the nearest selected sibling (by distance, the one
@@ -36,7 +40,6 @@
 //
 // GUI thread only.
 
-#include <QHash>
 #include <QList>
 #include <QMenu>
 #include <cstdint>
@@ -205,6 +208,19 @@ class TIMSearchTreeView : public TBaseDrawTreeView {
   // The entry of the node's object, learnt again where the tree changed.
   TFilterObject& FilterObjectOf(std::size_t slot, TDrawNode* node);
   bool ObjectPasses(TFilterObject& entry, const TFilterPass& pass);
+  static TFilterKind FilterKindOf(const TDrawObject& data);
+  // A node of this tree under the parent (a root without one).
+  template <class TNode>
+  TNode* MakeNode(TDrawNode* parent) {
+    ++m_nodesMade;
+    return new TNode(this, parent);
+  }
+  void AddUserNode(TDrawNode* parent, TUser* user);
+  // Asks for what the filter will read of the user a node shows, while
+  // the tree is being learnt (see TUser::PrefetchFilterMemory).
+  void PrefetchUserOf(const TDrawNode* node, int step) const;
+  // A user node whose data still is the user it was made for.
+  static bool IsUserNodeOf(const TDrawNode& node);
   // The name an object other than a user is matched by.
   static QString FilterName(const TFilterObject& entry);
   void Press(QMouseEvent* event, bool second);
@@ -239,7 +255,24 @@ class TIMSearchTreeView : public TBaseDrawTreeView {
   bool m_passedValid = false;
   std::vector<TFilterSlot> m_filterSlots;
   std::vector<TFilterObject> m_filterObjects;
-  QHash<const TDrawObject*, int> m_filterObjectIndex;
+  // Which entry of m_filterObjects is an object's: open addressing over a
+  // power-of-two table at most half full, so that learning a node costs
+  // one line of memory, which the walk asks for a few nodes ahead.
+  struct TFilterIndexEntry {
+    const TDrawObject* Object = nullptr;
+    int Entry = -1;
+  };
+  std::vector<TFilterIndexEntry> m_filterIndex;
+  std::size_t m_filterIndexCount = 0;
+  std::size_t FilterIndexBucket(const TDrawObject* object) const;
+  // -1: not indexed.
+  int FindFilterObject(const TDrawObject* object) const;
+  void IndexFilterObject(const TDrawObject* object, int entry);
+  // Room for that many objects without growing.
+  void ReserveFilterIndex(std::size_t objects);
+  // The nodes of the last filter run and those made since: room for the
+  // filter to learn a new tree in.
+  std::size_t m_nodesMade = 0;
   int m_filterRuns = 0;
   int m_lastFilterTests = 0;
   bool m_drawDestObjectButtons = true;

@@ -10,9 +10,15 @@
 
 namespace quarv {
 
+class TUser;
+
 class TUserNode : public TPubGroupTreeViewNode {
  public:
   using TPubGroupTreeViewNode::TPubGroupTreeViewNode;
+
+  // The user the node was made for: while Data still is it, the filter
+  // reaches the user without asking what Data is.
+  const TUser* User = nullptr;
 };
 
 }  // namespace quarv
