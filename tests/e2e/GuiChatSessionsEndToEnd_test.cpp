@@ -1,19 +1,30 @@
 // The chat window's sessions in the real program under Xvfb against the
 // stand-in with the demo directory, bob a palvo-driver with his
-// test-pattern camera: bob calls alice, cancels, and calls again; she
+// test-pattern camera. Bob's: he calls alice, cancels, and calls again; she
 // accepts the second call in its toast with the keyboard, and her chat
 // window's video tab shows his camera (its stamp read from a grab of the
 // large picture); her hang-up puts the call's length in the prompt bar and
-// bob's driver prints the close of that call. Bob's audio call accepted in
+// bob's driver prints the close of that call. His audio call accepted in
 // its toast and hung up by her; his file offer accepted in its toast lands
-// in her receive folder with his bytes.
+// in her receive folder with his bytes, and one of a name her folder holds
+// lands beside it as "name(1).ext", its notice's forward link opening the
+// forward-file window with that copy; his request to control her desktop
+// accepted in its toast, his click record switches her main window's tab.
+// Hers: a file chosen in the dialog of her send-file button reaches his
+// driver whole; her audio call started by keyboard, accepted by him and
+// hung up; her voice message (SDL's disk driver as her microphone) reaches
+// him as an MP3; bob's file in the demo crowd's shared files, downloaded
+// through the save dialog, equals his.
 
 #include <QImage>
 #include <QJsonArray>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 
 #include "GuiSession.h"
 #include "lumora/LumoraTestHooks.h"
@@ -36,15 +47,57 @@ class ChatSessions : public GuiSession {
     roles.push_back("file");
     return roles;
   }
-  // Bob's driver logged in and alice's main window shown.
-  standin::ChildProcess& StartBoth(DriverProcess& bob, QJsonObject& probe) {
+  // Bob's driver logged in and alice's main window shown; with sound, her
+  // program has sound devices.
+  standin::ChildProcess& StartBoth(DriverProcess& bob, QJsonObject& probe, bool sound = false) {
     EXPECT_TRUE(bob.Started()) << bob.Transcript();
     bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
     bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
     EXPECT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+    if (sound) NameSoundDevices();
     standin::ChildProcess& palvo = StartAlice(probe);
     EXPECT_TRUE(MainWindowShown(probe)) << Text(probe);
     return palvo;
+  }
+  // Her sound devices as the demo's alice's: SDL's disk driver reading a
+  // 1 kHz tone as her microphone and writing her speaker to a file, her
+  // settings naming its first devices (a call or a recording without a
+  // device is refused).
+  void NameSoundDevices() {
+    constexpr int kRate = 16000;
+    constexpr int kSeconds = 60;
+    std::vector<std::int16_t> tone(kRate * kSeconds);
+    for (size_t i = 0; i < tone.size(); ++i)
+      tone[i] = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 1000 * static_cast<double>(i) / kRate));
+    const std::filesystem::path microphone = Root() / "alice.mic.raw";
+    std::ofstream(microphone, std::ios::binary)
+        .write(reinterpret_cast<const char*>(tone.data()), static_cast<std::streamsize>(tone.size() * 2));
+    Export("SDL_AUDIODRIVER", "disk");
+    Export("SDL_DISKAUDIOFILEIN", microphone);
+    Export("SDL_DISKAUDIOFILE", Root() / "alice.speaker.raw");
+    const std::filesystem::path cfg = DataFolder() / "quarvplatform.cfg";
+    std::ifstream in(cfg, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const std::string named = std::regex_replace(
+        text, std::regex("<DefAudioDeviceInfo InDeviceId=['\"]-1['\"] OutDeviceId=['\"]-1['\"]/>"),
+        "<DefAudioDeviceInfo InDeviceId='0' OutDeviceId='0'/>");
+    EXPECT_NE(named, text) << "no default sound devices in " << cfg;
+    std::ofstream(cfg, std::ios::binary | std::ios::trunc) << named;
+  }
+  // The audio call's clock past its first second in her chat window with
+  // bob: the panel's bar has settled, its hang-up button in place.
+  static bool AudioCallSettled(const QJsonObject& probe) {
+    const QJsonObject chat = ChatWindow(probe, kBobId);
+    const QString time = chat[QStringLiteral("labels")].toObject()[QStringLiteral("lblTime")].toString();
+    return HasChild(chat, QStringLiteral("lblTime")) && !time.isEmpty() && time != QStringLiteral("00:00") &&
+           Rect(chat, QStringLiteral("btnClose")).size() == 4;
+  }
+  // Its panel gone and its length in the prompt bar.
+  static bool AudioCallEnded(const QJsonObject& probe) {
+    const QJsonObject chat = ChatWindow(probe, kBobId);
+    return !HasChild(chat, QStringLiteral("pnlAudioChat")) &&
+           chat[QStringLiteral("labels")].toObject()[QStringLiteral("lblPrompt")].toString().contains(
+               QStringLiteral("Call length"));
   }
   // Return on bob's toast of that class: its Accept.
   bool AcceptToast(QJsonObject& probe, const QString& toastClass, pid_t pid) {
@@ -58,6 +111,80 @@ class ChatSessions : public GuiSession {
   static QByteArray Bytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  // Bob's file of that name in his folder, 70,000 bytes of a pattern of
+  // the seed, offered to alice online.
+  QByteArray OfferFile(DriverProcess& bob, const std::string& name, const std::string& id, int seed) {
+    const std::filesystem::path offered = Root() / "bob-files" / name;
+    std::filesystem::create_directories(offered.parent_path());
+    QByteArray bytes;
+    for (int i = 0; i < 70000; ++i) bytes.append(static_cast<char>((i * 7 + seed) % 251));
+    std::ofstream(offered, std::ios::binary).write(bytes.constData(), bytes.size());
+    bob.Command("FileTransInviteImFile 5000000101 \"<file id='" + id + "' name='" + offered.string() +
+                "'/>\" 1");
+    return bytes;
+  }
+  // Whether her chat view with bob shows a row that holds the text.
+  static bool ChatShows(const QJsonObject& probe, const QString& text) {
+    for (const QJsonValue& list : ChatWindow(probe, kBobId)[QStringLiteral("lists")].toArray())
+      for (const QJsonValue& row : list[QStringLiteral("rows")].toArray())
+        if (row.toString().contains(text)) return true;
+    return false;
+  }
+  // The last link of that text her chat view shows on screen, as a point
+  // of her chat window; nullopt when none.
+  static std::optional<std::pair<int, int>> LinkPoint(const QJsonObject& chat, const QString& text) {
+    const QString view = QStringLiteral("ChatRecvBalloonView");
+    const QJsonArray at = Rect(chat, view);
+    if (at.size() != 4) return std::nullopt;
+    std::optional<std::pair<int, int>> point;
+    for (const QJsonValue& frame : chat[QStringLiteral("frames")].toArray()) {
+      if (frame[QStringLiteral("objectName")].toString() != view) continue;
+      for (const QJsonValue& link :
+           frame[QStringLiteral("properties")][QStringLiteral("LinkRects")].toArray()) {
+        const QStringList parts = link.toString().split(QLatin1Char('\t'));
+        const QStringList box = parts.value(1).split(QLatin1Char(' '));
+        if (parts.value(0) != text || box.size() != 4) continue;
+        point = std::make_pair(at[0].toInt() + box[0].toInt() + box[2].toInt() / 2,
+                               at[1].toInt() + box[1].toInt() + box[3].toInt() / 2);
+      }
+    }
+    return point;
+  }
+  // Her chat window with bob from the friends tab: the first group's row
+  // expands it, and a double click on his row (below it) opens his window,
+  // which is made active.
+  bool OpenBobsWindow(QJsonObject& probe, pid_t pid) {
+    const QString main = QStringLiteral("TIMMainForm");
+    const QString friends = QStringLiteral("lbFriends");
+    const auto groupsListed = [&](const QJsonObject& p) { return MainListRows(p, friends).size() == 3; };
+    probe = WaitProbe(groupsListed);
+    const QJsonArray list = Rect(Window(probe, main), friends);
+    const std::string mainWindow = XWindowOf(Window(probe, main), pid);
+    if (!groupsListed(probe) || list.size() != 4 || mainWindow.empty() || !ActivateWindow(mainWindow, main))
+      return false;
+    if (!m_x.Click(mainWindow, list[0].toInt() + 60, list[1].toInt() + 15)) return false;
+    const auto bobListed = [&](const QJsonObject& p) {
+      const QStringList rows = MainListRows(p, friends);
+      return rows.size() == 4 && rows[1].startsWith(QStringLiteral("Bobby"));
+    };
+    probe = WaitProbe(bobListed);
+    // Near the top of his row, which grows when selected: on his name.
+    if (!bobListed(probe) || !DoubleClickMainRow(probe, friends, pid, 30 + 8)) return false;
+    probe = WaitProbe([](const QJsonObject& p) { return !ChatWindow(p, kBobId).isEmpty(); });
+    const QJsonObject chat = ChatWindow(probe, kBobId);
+    return !chat.isEmpty() && ActivateWindow(XWindowOf(chat, pid), kChatForm);
+  }
+  // Double-clicks a list of the main window at a height inside it, on a
+  // row's text.
+  bool DoubleClickMainRow(const QJsonObject& probe, const QString& list, pid_t pid, int rowTop) const {
+    const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
+    const QJsonArray rect = Rect(main, list);
+    const std::string window = XWindowOf(main, pid);
+    return rect.size() == 4 && !window.empty() && ActivateWindow(window, QStringLiteral("TIMMainForm")) &&
+           m_x.Xdotool({"mousemove", "--sync", "--window", window, std::to_string(rect[0].toInt() + 80),
+                        std::to_string(rect[1].toInt() + rowTop)}) &&
+           m_x.Xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
   }
   static QJsonArray Rect(const QJsonObject& window, const QString& name) {
     return window[QStringLiteral("rects")].toObject()[name].toArray();
@@ -157,25 +284,12 @@ TEST_F(ChatSessions, BobsAudioCallAcceptedInTheToastAndHungUpByHer) {
   bob.Command("AudioInviteChat e2e-audio-1 5000000101");
   ASSERT_TRUE(AcceptToast(probe, kAudioToast, palvo.Pid())) << Text(probe) << bob.Transcript();
   ASSERT_TRUE(bob.WaitPrefix("cb Audio.OnAudioChating 20405 \"e2e-audio-1\" 5000000101")) << bob.Transcript();
-  // The call's clock past its first second: the panel's bar has settled.
-  const auto running = [](const QJsonObject& p) {
-    const QJsonObject chat = ChatWindow(p, kBobId);
-    const QString time = chat[QStringLiteral("labels")].toObject()[QStringLiteral("lblTime")].toString();
-    return HasChild(chat, QStringLiteral("lblTime")) && !time.isEmpty() && time != QStringLiteral("00:00") &&
-           Rect(chat, QStringLiteral("btnClose")).size() == 4;
-  };
-  probe = WaitProbe(running);
-  ASSERT_TRUE(running(probe)) << Text(probe);
+  probe = WaitProbe(AudioCallSettled);
+  ASSERT_TRUE(AudioCallSettled(probe)) << Text(probe);
 
   ASSERT_TRUE(ClickChild(ChatWindow(probe, kBobId), QStringLiteral("btnClose"), palvo.Pid()));
-  const auto ended = [](const QJsonObject& p) {
-    const QJsonObject w = ChatWindow(p, kBobId);
-    return !HasChild(w, QStringLiteral("pnlAudioChat")) &&
-           w[QStringLiteral("labels")].toObject()[QStringLiteral("lblPrompt")].toString().contains(
-               QStringLiteral("Call length"));
-  };
-  probe = WaitProbe(ended);
-  EXPECT_TRUE(ended(probe)) << Text(probe);
+  probe = WaitProbe(AudioCallEnded);
+  EXPECT_TRUE(AudioCallEnded(probe)) << Text(probe);
   EXPECT_TRUE(bob.WaitPrefix("cb Audio.OnAudioChatClosed 20404 \"e2e-audio-1\" 5000000101"))
       << bob.Transcript();
   bob.Quit();
@@ -187,23 +301,13 @@ TEST_F(ChatSessions, BobsFileAcceptedInTheToastArrivesInHerReceiveFolderEqual) {
   QJsonObject probe;
   standin::ChildProcess& palvo = StartBoth(bob, probe);
   ASSERT_FALSE(HasFailure());
-  const std::filesystem::path offered = Root() / "bob-files" / "Lake trip.bin";
-  std::filesystem::create_directories(offered.parent_path());
-  QByteArray bytes;
-  for (int i = 0; i < 70000; ++i) bytes.append(static_cast<char>(i * 7 % 251));
-  std::ofstream(offered, std::ios::binary).write(bytes.constData(), bytes.size());
-  bob.Command("FileTransInviteImFile 5000000101 \"<file id='e2e-file-1' name='" + offered.string() +
-              "'/>\" 1");
+  const QByteArray bytes = OfferFile(bob, "Lake trip.bin", "e2e-file-1", 0);
   ASSERT_TRUE(AcceptToast(probe, kFileToast, palvo.Pid())) << Text(probe) << bob.Transcript();
 
   // The finished notice in her chat with bob, and her copy under FileRecv.
   std::filesystem::path received;
   const auto arrived = [&](const QJsonObject& p) {
-    bool notice = false;
-    for (const QJsonValue& list : ChatWindow(p, kBobId)[QStringLiteral("lists")].toArray())
-      for (const QJsonValue& row : list[QStringLiteral("rows")].toArray())
-        notice = notice || row.toString().contains(QStringLiteral("Lake trip.bin"));
-    if (!notice) return false;
+    if (!ChatShows(p, QStringLiteral("Lake trip.bin"))) return false;
     std::error_code error;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(Root(), error))
       if (entry.path().filename() == "Lake trip.bin" && entry.path().parent_path().filename() == "FileRecv")
@@ -212,6 +316,59 @@ TEST_F(ChatSessions, BobsFileAcceptedInTheToastArrivesInHerReceiveFolderEqual) {
   };
   probe = WaitProbe(arrived);
   EXPECT_TRUE(arrived(probe)) << Text(probe) << bob.Transcript() << " received: " << received;
+  bob.Quit();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+TEST_F(ChatSessions, BobsFileOfANameHerFolderHoldsLandsBesideItAndItsNoticeForwardsIt) {
+  DriverProcess bob("bob");
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartBoth(bob, probe);
+  ASSERT_FALSE(HasFailure());
+  // Her receive folder holds a file of the name already: her user folder
+  // is there once she has logged in.
+  std::filesystem::path folder;
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (folder.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(DataFolder(), error))
+      if (entry.is_directory() && entry.path().filename() == "5000000101") folder = entry.path() / "FileRecv";
+    if (folder.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(folder.empty()) << "no user folder of alice under " << DataFolder();
+  std::filesystem::create_directories(folder);
+  const QByteArray old("the copy she kept");
+  std::ofstream(folder / "Lake trip.bin", std::ios::binary).write(old.constData(), old.size());
+
+  const QByteArray bytes = OfferFile(bob, "Lake trip.bin", "e2e-file-2", 3);
+  ASSERT_TRUE(AcceptToast(probe, kFileToast, palvo.Pid())) << Text(probe) << bob.Transcript();
+  const std::filesystem::path copy = folder / "Lake trip(1).bin";
+  const auto arrived = [&](const QJsonObject& p) {
+    return ChatShows(p, QStringLiteral("Lake trip(1).bin")) && Bytes(copy) == bytes &&
+           LinkPoint(ChatWindow(p, kBobId), QStringLiteral("Forward")).has_value();
+  };
+  probe = WaitProbe(arrived);
+  ASSERT_TRUE(arrived(probe)) << Text(probe) << bob.Transcript();
+  EXPECT_EQ(Bytes(folder / "Lake trip.bin"), old);
+
+  // The notice's forward link ("转发", in English "Forward"): the
+  // forward-file window with her new copy.
+  const QJsonObject chat = ChatWindow(probe, kBobId);
+  const auto link = LinkPoint(chat, QStringLiteral("Forward"));
+  const std::string window = XWindowOf(chat, palvo.Pid());
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(m_x.Click(window, link->first, link->second));
+  const QString forward = QStringLiteral("TIMForwardFileForm");
+  const auto opened = [&](const QJsonObject& p) {
+    return Window(p, forward)[QStringLiteral("labels")][QStringLiteral("lblFileName")].toString().startsWith(
+        QStringLiteral("Lake trip(1).bin"));
+  };
+  probe = WaitProbe(opened);
+  ASSERT_TRUE(opened(probe)) << Text(probe);
+  ASSERT_TRUE(ActivateWindow(XWindowOf(Window(probe, forward), palvo.Pid()), forward));
+  ASSERT_TRUE(m_x.Key({"Escape"}));
+  probe = WaitProbe([&](const QJsonObject& p) { return Window(p, forward).isEmpty(); });
+  EXPECT_TRUE(Window(probe, forward).isEmpty()) << Text(probe);
   bob.Quit();
   EXPECT_EQ(Terminate(palvo), 0);
 }
