@@ -373,5 +373,38 @@ TEST_F(ChatSessions, BobsFileOfANameHerFolderHoldsLandsBesideItAndItsNoticeForwa
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
+// The sessions alice starts: a suite of their own, so that CTest runs them
+// beside the others.
+class HerChatSessions : public ChatSessions {};
+
+TEST_F(HerChatSessions, HerFileChosenInTheDialogOfHerSendButtonReachesBobEqual) {
+  DriverProcess bob("bob");
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartBoth(bob, probe);
+  ASSERT_FALSE(HasFailure());
+  const std::filesystem::path chosen = Root() / "alice-files" / "Harbour plan.bin";
+  std::filesystem::create_directories(chosen.parent_path());
+  QByteArray bytes;
+  for (int i = 0; i < 50000; ++i) bytes.append(static_cast<char>(i * 13 % 241));
+  std::ofstream(chosen, std::ios::binary).write(bytes.constData(), bytes.size());
+
+  ASSERT_TRUE(OpenBobsWindow(probe, palvo.Pid())) << Text(probe);
+  ASSERT_TRUE(ClickChild(ChatWindow(probe, kBobId), QStringLiteral("btnBigSendFiles"), palvo.Pid()));
+  ASSERT_TRUE(AnswerFileDialog(probe, palvo.Pid(), chosen.string())) << Text(probe);
+
+  // Bob's driver hears the offer and takes it into his folder.
+  const auto offer = bob.WaitPrefix("cb FileTrans.OnFileTransImFileInvite 21101 5000000101 \"");
+  ASSERT_TRUE(offer) << bob.Transcript();
+  const std::string::size_type from = offer->find('"') + 1;
+  const std::string id = offer->substr(from, offer->find('"', from) - from);
+  const std::filesystem::path save = Root() / "bob-files" / "Harbour plan.bin";
+  std::filesystem::create_directories(save.parent_path());
+  bob.Command("FileTransAcceptImFile " + id + " \"" + save.string() + "\"");
+  ASSERT_TRUE(bob.WaitPrefix("cb FileTrans.OnFileTransEnd 21106 \"" + id + "\"")) << bob.Transcript();
+  EXPECT_EQ(Bytes(save), bytes);
+  bob.Quit();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
 }  // namespace
 }  // namespace e2e
