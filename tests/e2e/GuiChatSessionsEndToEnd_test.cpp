@@ -406,5 +406,31 @@ TEST_F(HerChatSessions, HerFileChosenInTheDialogOfHerSendButtonReachesBobEqual) 
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
+TEST_F(HerChatSessions, HerAudioCallByKeyboardAcceptedByBobRunsAndHerHangUpReachesHim) {
+  DriverProcess bob("bob");
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartBoth(bob, probe, true);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(OpenBobsWindow(probe, palvo.Pid())) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, kChatForm, QStringLiteral("btnBigAudioChat"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"space"}));
+
+  const auto invite = bob.WaitPrefix("cb Audio.OnAudioChatInvite 20401 ");
+  ASSERT_TRUE(invite) << Text(ChatWindow(Probe(), kBobId)) << bob.Transcript();
+  std::smatch id;
+  const std::regex quoted("\"([^\"]+)\"");
+  ASSERT_TRUE(std::regex_search(*invite, id, quoted)) << *invite;
+  bob.Command("AudioAcceptChat " + id[1].str() + " 5000000101");
+  probe = WaitProbe(AudioCallSettled);
+  ASSERT_TRUE(AudioCallSettled(probe)) << Text(probe) << bob.Transcript();
+
+  ASSERT_TRUE(ClickChild(ChatWindow(probe, kBobId), QStringLiteral("btnClose"), palvo.Pid()));
+  probe = WaitProbe(AudioCallEnded);
+  EXPECT_TRUE(AudioCallEnded(probe)) << Text(probe);
+  EXPECT_TRUE(bob.WaitPrefix("cb Audio.OnAudioChatClosed 20404 \"" + id[1].str() + "\"")) << bob.Transcript();
+  bob.Quit();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
 }  // namespace
 }  // namespace e2e
