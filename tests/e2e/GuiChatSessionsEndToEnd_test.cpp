@@ -37,6 +37,8 @@ const QString kChatForm = QStringLiteral("TIMPrivateChatForm");
 const QString kVideoToast = QStringLiteral("TVideoChatReminderForm");
 const QString kAudioToast = QStringLiteral("TAudioChatReminderForm");
 const QString kFileToast = QStringLiteral("TFileTransReminderForm");
+const QString kAssistToast = QStringLiteral("TAppShareReminderForm");
+const QString kMainForm = QStringLiteral("TIMMainForm");
 
 class ChatSessions : public GuiSession {
  protected:
@@ -369,6 +371,54 @@ TEST_F(ChatSessions, BobsFileOfANameHerFolderHoldsLandsBesideItAndItsNoticeForwa
   ASSERT_TRUE(m_x.Key({"Escape"}));
   probe = WaitProbe([&](const QJsonObject& p) { return Window(p, forward).isEmpty(); });
   EXPECT_TRUE(Window(probe, forward).isEmpty()) << Text(probe);
+  bob.Quit();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+TEST_F(ChatSessions, BobsRemoteControlAcceptedInTheToastSwitchesHerMainWindowsTab) {
+  DriverProcess bob("bob");
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartBoth(bob, probe);
+  ASSERT_FALSE(HasFailure());
+  bob.Command("AppShareInviteChat {e2e-share-1} 5000000101 5000000101 0");
+  ASSERT_TRUE(AcceptToast(probe, kAssistToast, palvo.Pid())) << Text(probe) << bob.Transcript();
+  const auto hosting = [](const QJsonObject& p) {
+    return HasChild(ChatWindow(p, kBobId), QStringLiteral("pnlHostProcessing"));
+  };
+  probe = WaitProbe(hosting);
+  ASSERT_TRUE(hosting(probe)) << Text(probe);
+
+  // Bob's driver views her screen.
+  const std::string screen = "5000000101:screencapture";
+  ASSERT_TRUE(bob.WaitPrefix("cb AppShare.OnAppShareCreated 21028 0 0 5000000101 \"" + screen + "\""))
+      << bob.Transcript();
+  bob.Command("view 31");
+  bob.Command("VideoOpenDevice 1 0 0 5000000101 \"" + screen + "\" 31");
+  ASSERT_TRUE(bob.WaitPrefix("cb Video.OnVideoWindowSet 20508 ")) << bob.Transcript();
+
+  // Her main window in front on its friends tab; his button down and up at
+  // its organisation tab, in the shared picture's (the screen's) pixels.
+  ASSERT_TRUE(ActivateWindow(XWindowOf(Window(probe, kMainForm), palvo.Pid()), kMainForm));
+  const auto front = [](const QJsonObject& p) {
+    const QJsonObject main = Window(p, kMainForm);
+    return main[QStringLiteral("active")].toBool() && HasChild(main, QStringLiteral("lbFriends")) &&
+           Rect(main, QStringLiteral("btnOrganizationTab")).size() == 4;
+  };
+  probe = WaitProbe(front);
+  ASSERT_TRUE(front(probe)) << Text(probe);
+  const QJsonObject main = Window(probe, kMainForm);
+  const QJsonArray tab = Rect(main, QStringLiteral("btnOrganizationTab"));
+  const int x = main[QStringLiteral("x")].toInt() + tab[0].toInt() + tab[2].toInt() / 2;
+  const int y = main[QStringLiteral("y")].toInt() + tab[1].toInt() + tab[3].toInt() / 2;
+  for (const char* message : {"513", "514"})
+    bob.Command("AppShareSendControlData \"" + screen + "\" \"<TFadexAppShareControlData Msg='" + message +
+                "' WParam='1' LParam='" + std::to_string((y << 16) | x) + "'/>\"");
+  const auto switched = [](const QJsonObject& p) {
+    return HasChild(Window(p, kMainForm), QStringLiteral("tvPubGroup"));
+  };
+  probe = WaitProbe(switched);
+  EXPECT_TRUE(switched(probe)) << Text(probe) << bob.Transcript();
+  bob.Command("AppShareCloseChat {e2e-share-1}");
   bob.Quit();
   EXPECT_EQ(Terminate(palvo), 0);
 }
