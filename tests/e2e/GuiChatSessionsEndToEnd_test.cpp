@@ -482,5 +482,45 @@ TEST_F(HerChatSessions, HerAudioCallByKeyboardAcceptedByBobRunsAndHerHangUpReach
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
+TEST_F(HerChatSessions, HerVoiceMessageReachesBobAsAnMp3) {
+  ASSERT_TRUE(ServeFileStore());
+  DriverProcess bob("bob");
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartBoth(bob, probe, true);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(OpenBobsWindow(probe, palvo.Pid())) << Text(probe);
+
+  // Two seconds recorded from her microphone, then Send.
+  ASSERT_TRUE(ClickChild(ChatWindow(probe, kBobId), QStringLiteral("btnStartRecordAudioMsg"), palvo.Pid()));
+  const auto recorded = [](const QJsonObject& p) {
+    const QJsonObject chat = ChatWindow(p, kBobId);
+    QString seconds = chat[QStringLiteral("labels")].toObject()[QStringLiteral("lblRecordTime")].toString();
+    seconds.remove(QLatin1Char('"'));
+    return HasChild(chat, QStringLiteral("pnlAudioRecord")) && seconds.toInt() >= 2;
+  };
+  probe = WaitProbe(recorded);
+  ASSERT_TRUE(recorded(probe)) << Text(probe);
+  ASSERT_TRUE(ClickChild(ChatWindow(probe, kBobId), QStringLiteral("btnSendAudioMsg"), palvo.Pid()));
+  const auto sent = [](const QJsonObject& p) {
+    const QJsonObject chat = ChatWindow(p, kBobId);
+    return !chat.isEmpty() && !HasChild(chat, QStringLiteral("pnlAudioRecord"));
+  };
+  probe = WaitProbe(sent);
+  ASSERT_TRUE(sent(probe)) << Text(probe);
+
+  // Bob's driver prints the voice file it downloaded: an MP3 to ffprobe.
+  const auto voice = bob.WaitPrefix("cb Chat.OnChatRecvBinaryMessage 20602 0 0 5000000101 5000000102 ");
+  ASSERT_TRUE(voice) << bob.Transcript();
+  std::string file = voice->substr(voice->rfind(' ') + 1);
+  if (file.size() >= 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);
+  std::string format;
+  m_x.Output(
+      {"ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of", "default=nw=1:nk=1", file},
+      &format);
+  EXPECT_EQ(format, "mp3") << *voice;
+  bob.Quit();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
 }  // namespace
 }  // namespace e2e
