@@ -39,6 +39,8 @@ const QString kAudioToast = QStringLiteral("TAudioChatReminderForm");
 const QString kFileToast = QStringLiteral("TFileTransReminderForm");
 const QString kAssistToast = QStringLiteral("TAppShareReminderForm");
 const QString kMainForm = QStringLiteral("TIMMainForm");
+constexpr qint64 kLunchClubId = 600;
+constexpr int kGroupTypeCrowd = 3;
 
 class ChatSessions : public GuiSession {
  protected:
@@ -47,6 +49,7 @@ class ChatSessions : public GuiSession {
     roles.push_back("audio");
     roles.push_back("video");
     roles.push_back("file");
+    roles.push_back("group");
     return roles;
   }
   // Bob's driver logged in and alice's main window shown; with sound, her
@@ -518,6 +521,62 @@ TEST_F(HerChatSessions, HerVoiceMessageReachesBobAsAnMp3) {
       {"ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of", "default=nw=1:nk=1", file},
       &format);
   EXPECT_EQ(format, "mp3") << *voice;
+  bob.Quit();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+TEST_F(HerChatSessions, BobsCrowdFileDownloadedFromTheSharedFilesEqualsHis) {
+  ASSERT_TRUE(ServeFileStore());
+  DriverProcess bob("bob");
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartBoth(bob, probe);
+  ASSERT_FALSE(HasFailure());
+  const std::filesystem::path shared = Root() / "bob-files" / "Lunch menu.txt";
+  std::filesystem::create_directories(shared.parent_path());
+  std::ofstream(shared, std::ios::binary) << "Monday noodles, Tuesday dumplings.\n";
+  bob.Command("FileTransUploadFile 3 600 \"<file id='e2e-crowd-file-1' name='" + shared.string() + "'/>\"");
+  ASSERT_TRUE(bob.WaitLine([](const std::string& line) {
+    return line.starts_with("cb FileTrans.OnGroupFileAdded 21018 3 600 ") &&
+           line.find("id='e2e-crowd-file-1'") != std::string::npos;
+  })) << bob.Transcript();
+
+  // Her crowd window from the crowds tab, on its shared files.
+  ASSERT_TRUE(ClickChild(Window(probe, kMainForm), QStringLiteral("btnCrowdDiscussionTab"), palvo.Pid()));
+  const auto crowdListed = [](const QJsonObject& p) {
+    return MainListRows(p, QStringLiteral("IMCrowdListBox")).size() == 1;
+  };
+  probe = WaitProbe(crowdListed);
+  ASSERT_TRUE(crowdListed(probe)) << Text(probe);
+  ASSERT_TRUE(DoubleClickMainRow(probe, QStringLiteral("IMCrowdListBox"), palvo.Pid(), 15));
+  const auto crowd = [](const QJsonObject& p) { return ChatWindow(p, 0, kGroupTypeCrowd, kLunchClubId); };
+  probe =
+      WaitProbe([&](const QJsonObject& p) { return HasChild(crowd(p), QStringLiteral("btnBigCrowdShare")); });
+  ASSERT_TRUE(ClickChild(crowd(probe), QStringLiteral("btnBigCrowdShare"), palvo.Pid())) << Text(probe);
+  const QString name = QStringLiteral("Lunch menu.txt");
+  const auto listed = [&](const QJsonObject& p) {
+    return ListRows(crowd(p), QStringLiteral("lbCrowdShare")).contains(name);
+  };
+  probe = WaitProbe(listed);
+  ASSERT_TRUE(listed(probe)) << Text(probe);
+
+  // Its row chosen, the row's menu by the Menu key, "下载", the save dialog.
+  constexpr int kRowHeight = 25;  // until a row is selected
+  const int row = static_cast<int>(ListRows(crowd(probe), QStringLiteral("lbCrowdShare")).indexOf(name));
+  const QJsonArray list = Rect(crowd(probe), QStringLiteral("lbCrowdShare"));
+  const std::string window = XWindowOf(crowd(probe), palvo.Pid());
+  ASSERT_TRUE(ActivateWindow(window, kChatForm));
+  ASSERT_TRUE(m_x.Click(window, list[0].toInt() + 60, list[1].toInt() + row * kRowHeight + kRowHeight / 2));
+  const QString menu = QStringLiteral("ppCrowdShare");
+  ASSERT_TRUE(OpenMenuByKey(probe, menu, "Menu")) << Text(probe);
+  ASSERT_TRUE(HighlightMenuEntry(probe, menu, QStringLiteral("acDownloadFile"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  const std::filesystem::path copy = Root() / "alice-files" / "Lunch menu.txt";
+  std::filesystem::create_directories(copy.parent_path());
+  ASSERT_TRUE(AnswerFileDialog(probe, palvo.Pid(), copy.string())) << Text(probe);
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (Bytes(copy) != Bytes(shared) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(Bytes(copy), Bytes(shared));
   bob.Quit();
   EXPECT_EQ(Terminate(palvo), 0);
 }
