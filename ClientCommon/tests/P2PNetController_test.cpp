@@ -195,24 +195,32 @@ bool TickUntil(Peer& peer, Fundara::ManualTicks& ticks, Pred pred) {
   });
 }
 
-// A plain TCP client speaking the framed link by hand.
+// A plain TCP client speaking the framed link by hand. Its local port is
+// bound when it is made and stays its own until it goes: a port looked up
+// free and bound again later may meanwhile be another test's.
 class RawClient {
  public:
-  // From localPort when it is given, else from any port.
-  explicit RawClient(int port, int localPort = 0) : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+  RawClient() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (localPort != 0) {
-      const int one = 1;
-      ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-      a.sin_port = htons(static_cast<std::uint16_t>(localPort));
-      ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    }
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    socklen_t len = sizeof a;
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      m_localPort = ntohs(a.sin_port);
   }
+  explicit RawClient(int port) : RawClient() { Connect(port); }
   ~RawClient() { ::close(m_fd); }
+  // Bound but not yet connected, the port refuses connections at once.
+  int LocalPort() const { return m_localPort; }
+  bool Connect(int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    m_connected = m_localPort > 0 && ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    return m_connected;
+  }
   bool Connected() const { return m_connected; }
   void SendFrame(const std::string& payload) {
     unsigned char head[netio::kFrameHeaderSize];
@@ -261,6 +269,7 @@ class RawClient {
 
  private:
   int m_fd;
+  int m_localPort = 0;
   bool m_connected = false;
   std::string m_inbox;
 };
@@ -537,16 +546,15 @@ TEST_F(P2PChannel, AcceptorAnswersAHandWrittenPeerByteForByte) {
   a.Listen();
   IOListener* listener = nullptr;
   std::unique_ptr<CMutexProxy> hold(a.LockListener(listener));
-  const int first = FreePort();
-  const int second = FreePort();
-  CONNECTIONINFO info = Info(0, first, RelayPort());
+  RawClient winner;
+  RawClient late;
+  CONNECTIONINFO info = Info(0, winner.LocalPort(), RelayPort());
   info.sPeerRouterIP = "127.0.0.1";
-  info.nPeerRouterPort = second;
+  info.nPeerRouterPort = late.LocalPort();
   info.bPeerRouter = true;
   a.CreateChannel("wire", info);
 
-  RawClient winner(a.Port(), first);
-  ASSERT_TRUE(winner.Connected());
+  ASSERT_TRUE(winner.Connect(a.Port()));
   winner.SendFrame("01wire");
   EXPECT_EQ(winner.ReadFrame(), std::optional<std::string>("02wire"));
   EXPECT_EQ(a.Opens("wire"), 0);
@@ -558,8 +566,7 @@ TEST_F(P2PChannel, AcceptorAnswersAHandWrittenPeerByteForByte) {
   a.Send("wire", "answer");
   EXPECT_EQ(winner.ReadFrame(), std::optional<std::string>("answer"));
 
-  RawClient late(a.Port(), second);
-  ASSERT_TRUE(late.Connected());
+  ASSERT_TRUE(late.Connect(a.Port()));
   late.SendFrame("01wire");
   EXPECT_EQ(late.ReadFrame(), std::optional<std::string>("07wire"));
   EXPECT_EQ(a.Opens("wire"), 1);
@@ -572,13 +579,12 @@ TEST_F(P2PChannel, SideOnTheRelayAnswersUseRelay) {
   auto ticks = std::make_shared<Fundara::ManualTicks>();
   Peer a(ticks);
   a.Listen();
-  const int peerPort = FreePort();
+  RawClient peer;
   // The only candidate refuses at once: the relay carries the channel.
-  a.CreateChannel("on-relay", Info(1, peerPort, RelayPort()));
+  a.CreateChannel("on-relay", Info(1, peer.LocalPort(), RelayPort()));
   ASSERT_TRUE(TickUntil(a, *ticks, [&] { return a.Opens("on-relay") == 1; }));
   ASSERT_FALSE(a.OnPeerLink("on-relay"));
-  RawClient peer(a.Port(), peerPort);
-  ASSERT_TRUE(peer.Connected());
+  ASSERT_TRUE(peer.Connect(a.Port()));
   peer.SendFrame("03on-relay");
   EXPECT_EQ(peer.ReadFrame(), std::optional<std::string>("08on-relay"));
   EXPECT_EQ(a.Opens("on-relay"), 1);
@@ -594,7 +600,9 @@ TEST_F(P2PChannel, UnsolicitedHandshakesAreClosed) {
   // A pending channel whose connector waits on the held listener lock.
   IOListener* listener = nullptr;
   std::unique_ptr<CMutexProxy> hold(a.LockListener(listener));
-  a.CreateChannel("known", Info(0, FreePort(), RelayPort()));
+  // Its announced address is held here, so no client below comes from it.
+  const RawClient announced;
+  a.CreateChannel("known", Info(0, announced.LocalPort(), RelayPort()));
   struct Packet {
     const char* bytes;
     bool held;

@@ -55,17 +55,17 @@ def main():
     main = "TIMMainForm"
     if "btnPhone" not in form(main)(steps.probe(path)).get("children", []):
         steps.fail("the main window shows no phone button")
-    steps.press_until(path, "Tab", state_of(main), focus_on(main, "btnPhone"), "the phone button")
+    steps.press_until(path, "Tab", focus_on(main, "btnPhone"), "the phone button")
     steps.key("space")
     steps.wait_for(path, lambda s: steps.window(s, "TPhoneMainForm") is not None, "the dialer")
     dialer = "TPhoneMainForm"
     steps.activate(path, pid, dialer)
-    steps.press_until(path, "Tab", state_of(dialer), focus_on(dialer, "btnContacts"), "the contacts button")
+    steps.press_until(path, "Tab", focus_on(dialer, "btnContacts"), "the contacts button")
     steps.key("space")
     chooser = "TPhoneSelectUserForm"
     steps.wait_for(path, lambda s: steps.window(s, chooser) is not None, "the number chooser")
     steps.activate(path, pid, chooser)
-    steps.press_until(path, "Tab", state_of(chooser), focus_on(chooser, "tvSelUsers"), "the contact tree")
+    steps.press_until(path, "Tab", focus_on(chooser, "tvSelUsers"), "the contact tree")
     # Down through the contact tree until a contact with a number is chosen
     # (the groups open with Right).
     for _ in range(steps.MAX_PRESSES):
@@ -79,7 +79,7 @@ def main():
     if not number:
         steps.fail("no contact with a number was chosen in the number chooser")
     print("the number chooser offers " + number)
-    steps.press_until(path, "Tab", state_of(chooser), focus_on(chooser, "btnOk"), "the OK button")
+    steps.press_until(path, "Tab", focus_on(chooser, "btnOk"), "the OK button")
     steps.key("space")
     steps.wait_for(path, lambda s: steps.window(s, chooser) is None, "the chooser closed")
     steps.activate(path, pid, dialer)
@@ -90,7 +90,7 @@ def main():
                                             phone(s).get("StateText")))
     time.sleep(0.5)
     shoot(calling)
-    steps.press_until(path, "Tab", state_of(dialer), focus_on(dialer, "btnCloseChat"), "the hang-up button")
+    steps.press_until(path, "Tab", focus_on(dialer, "btnCloseChat"), "the hang-up button")
     steps.key("space")
     deadline = time.monotonic() + IDLE_WAIT_S
     while time.monotonic() < deadline:

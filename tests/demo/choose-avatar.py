@@ -36,16 +36,8 @@ def fail(message):
 steps.fail = fail
 
 
-def focus_state(cls):
-    def state(s):
-        w = steps.window(s, cls) or {}
-        return (w.get("focus"), tuple(w.get("children", [])))
-
-    return state
-
-
 def tab_to(path, cls, name):
-    steps.press_until(path, "Tab", focus_state(cls), lambda s: (steps.window(s, cls) or {}).get("focus") == name,
+    steps.press_until(path, "Tab", lambda s: (steps.window(s, cls) or {}).get("focus") == name,
                       name + " of " + cls)
 
 

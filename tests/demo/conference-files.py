@@ -107,7 +107,7 @@ def main():
 
     # Bob's file into the folder alice chooses.
     activate_files(path, pid)
-    steps.press_until(path, "Tab", lambda s: form(s).get("focus"), focus_on("lvFiles"), "the file list")
+    steps.press_until(path, "Tab", focus_on("lvFiles"), "the file list")
     steps.key("Home")
     steps.key("Menu")
     steps.highlight(path, "ppConfFiles", "acDownloadFile")
@@ -123,7 +123,7 @@ def main():
     # Her own file through the open dialog.
     mine = os.path.basename(upload)
     activate_files(path, pid)
-    steps.press_until(path, "Tab", lambda s: form(s).get("focus"), focus_on("btnUpload"), "the upload button")
+    steps.press_until(path, "Tab", focus_on("btnUpload"), "the upload button")
     steps.key("space")
     steps.highlight(path, "ppUpload", "acUploadFile")
     steps.key("Return")

@@ -95,7 +95,7 @@ def record_settings(path, pid, shot):
 
 def tab_in(path, cls, name):
     """Tab until the window's named control has the focus."""
-    steps.press_until(path, "Tab", lambda s: (steps.window(s, cls) or {}).get("focus"),
+    steps.press_until(path, "Tab",
                       lambda s: (steps.window(s, cls) or {}).get("focus") == name, name)
 
 
@@ -139,11 +139,7 @@ def vod_manager(path, pid, shot, name):
         snapshot = steps.probe(path)
         if main_form(snapshot).get("focus") == "btnConfVideos":
             break
-        before = (main_form(snapshot).get("focus"), tuple(main_form(snapshot).get("children", [])))
-        sequence = snapshot.get("sequence", 0)
-        steps.key("Tab")
-        steps.wait_until(path, lambda s: (main_form(s).get("focus"), tuple(main_form(s).get("children", [])))
-                         != before or s.get("sequence", 0) >= sequence + steps.FRESH_PROBES)
+        steps.press_taken(path, "Tab")
     else:
         fail("the main window's recorded-video button (btnConfVideos) was not reached with Tab")
     steps.key("space")

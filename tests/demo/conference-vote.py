@@ -119,9 +119,9 @@ def create(path, pid, shot, subject, lines):
     def focus(s):
         return (steps.window(s, EDITOR) or {}).get("focus")
 
-    steps.press_until(path, "Tab", focus, lambda s: focus(s) == "edtVoteTitle", "the subject box")
+    steps.press_until(path, "Tab", lambda s: focus(s) == "edtVoteTitle", "the subject box")
     steps.xdotool("type", "--delay", "10", subject)
-    steps.press_until(path, "Tab", focus, lambda s: focus(s) == "memQuestions", "the questions")
+    steps.press_until(path, "Tab", lambda s: focus(s) == "memQuestions", "the questions")
     # Line by line: xdotool types a line break as a key Qt takes for no text.
     for i, line in enumerate(lines):
         if i > 0:
@@ -131,7 +131,7 @@ def create(path, pid, shot, subject, lines):
     typed = steps.probe(path).get("sequence", 0)
     steps.wait_for(path, lambda s: s.get("sequence", 0) > typed + 1, "a probe after the typing was drawn")
     subprocess.run(["import", "-window", "root", shot], check=True)
-    steps.press_until(path, "Tab", focus, lambda s: focus(s) == "btnOk", "the OK button")
+    steps.press_until(path, "Tab", lambda s: focus(s) == "btnOk", "the OK button")
     steps.key("space")
     steps.wait_for(path, lambda s: steps.window(s, EDITOR) is None, "the editor closed")
     steps.wait_for(path, lambda s: status_of(s, subject) == "1", "the new vote listed")

@@ -44,10 +44,7 @@ def main():
     def main_window(s):
         return steps.window(s, "TIMMainForm") or {}
 
-    def state(s):
-        return main_window(s).get("focus")
-
-    steps.press_until(path, "Tab", state, lambda s: main_window(s).get("focus") == "IMConfListBox",
+    steps.press_until(path, "Tab", lambda s: main_window(s).get("focus") == "IMConfListBox",
                       "the conference list")
     steps.key(subject[0])
     steps.key("Return")

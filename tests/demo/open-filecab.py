@@ -33,10 +33,6 @@ def form(cls):
     return lambda s: steps.window(s, cls) or {}
 
 
-def state_of(cls):
-    return lambda s: (form(cls)(s).get("focus"), tuple(form(cls)(s).get("children", [])))
-
-
 def focus_on(cls, name):
     return lambda s: form(cls)(s).get("focus") == name
 
@@ -57,7 +53,7 @@ def upload_file(path, pid, upload):
 
 def company_tab(path, pid):
     steps.activate(path, pid, CAB)
-    steps.press_until(path, "Tab", state_of(CAB), focus_on(CAB, "btnMyFileCab"), "the own cabinet's tab")
+    steps.press_until(path, "Tab", focus_on(CAB, "btnMyFileCab"), "the own cabinet's tab")
     steps.key("Right")
     steps.wait_for(path, lambda s: prop(s, "ShownFileCabType") == 3, "the company cabinet shown")
 
@@ -76,11 +72,7 @@ def own(path, pid, upload):
         snapshot = steps.probe(path)
         if focus_on("TIMMainForm", "btnFileCab")(snapshot):
             break
-        before = state_of("TIMMainForm")(snapshot)
-        sequence = snapshot.get("sequence", 0)
-        steps.key("Tab")
-        steps.wait_until(path, lambda s: state_of("TIMMainForm")(s) != before
-                         or s.get("sequence", 0) >= sequence + steps.FRESH_PROBES)
+        steps.press_taken(path, "Tab")
     else:
         steps.fail("the file cabinet button was not reached with Tab")
     steps.key("space")
@@ -94,7 +86,7 @@ def own(path, pid, upload):
     steps.wait_for(path, lambda s: "Reports" in (prop(s, "ShownNames") or []), "the folder Reports")
     steps.activate(path, pid, CAB)
     # The new folder of mine is selected: Enter in the list opens it.
-    steps.press_until(path, "Tab", state_of(CAB), focus_on(CAB, "lvFiles"), "the file list")
+    steps.press_until(path, "Tab", focus_on(CAB, "lvFiles"), "the file list")
     steps.key("Return")
     steps.wait_for(path, lambda s: prop(s, "ShownFolder") == "Reports", "the folder Reports opened")
     upload_file(path, pid, upload)

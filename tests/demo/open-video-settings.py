@@ -88,6 +88,26 @@ def key(name):
     xdotool("key", "--clearmodifiers", name)
 
 
+def focus_state(snapshot):
+    return tuple((w.get("class"), w.get("focus")) for w in snapshot.get("windows", []))
+
+
+def press_taken(path, press):
+    """Presses the key and waits until the program has taken it (the probe
+    counts the keys it takes) and the focus moved, or a few probes later when
+    it moves between two unnamed controls: a key sent before may still have
+    been on its way when the count was read, and a second press sent before
+    the first arrived would move on past what the first reached."""
+    snapshot = probe(path)
+    taken = snapshot.get("keys", 0)
+    before = focus_state(snapshot)
+    sequence = snapshot.get("sequence", 0)
+    key(press)
+    wait_for(path, lambda s: s.get("keys", 0) > taken
+             and (focus_state(s) != before or s.get("sequence", 0) >= sequence + FRESH_PROBES),
+             "sign that the program took " + press)
+
+
 def x_window(pid, w):
     """The X window of a probe window: its title and size."""
     found = xdotool("search", "--onlyvisible", "--pid", str(pid), "--name", "^" + w["title"] + "$")
@@ -156,19 +176,13 @@ def highlight(path, menu, name):
     fail("the entry " + name + " of " + menu + " was not reached")
 
 
-def press_until(path, press, state, test, what):
-    """Presses the key until test holds, each time waiting for the window's
-    state to change (or for a few fresh probes, when it may not: a Tab from
-    one unnamed button to another)."""
+def press_until(path, press, test, what):
+    """Presses the key until test holds, each press once the program has
+    taken the one before."""
     for _ in range(MAX_PRESSES):
-        snapshot = probe(path)
-        if test(snapshot):
+        if test(probe(path)):
             return
-        before = state(snapshot)
-        sequence = snapshot.get("sequence", 0)
-        key(press)
-        wait_for(path, lambda s: state(s) != before or s.get("sequence", 0) >= sequence + FRESH_PROBES,
-                 "the effect of " + press)
+        press_taken(path, press)
     if not test(probe(path)):
         fail(what + " was not reached with " + press)
 
@@ -299,13 +313,10 @@ def main():
     def options(s):
         return window(s, "TSystemOptionsForm") or {}
 
-    def state(s):
-        return (options(s).get("focus"), tuple(options(s).get("children", [])))
-
-    press_until(path, "Tab", state, lambda s: options(s).get("focus") == "TNavBtn", "a page button")
-    press_until(path, "Down", state, lambda s: "btnVideoSettings" in options(s).get("children", []),
+    press_until(path, "Tab", lambda s: options(s).get("focus") == "TNavBtn", "a page button")
+    press_until(path, "Down", lambda s: "btnVideoSettings" in options(s).get("children", []),
                 "the voice and video page")
-    press_until(path, "Tab", state, lambda s: options(s).get("focus") == "btnVideoSettings", "the video button")
+    press_until(path, "Tab", lambda s: options(s).get("focus") == "btnVideoSettings", "the video button")
     key("space")
 
     def video_page(s):

@@ -37,9 +37,6 @@ def main():
     def form(cls):
         return lambda s: steps.window(s, cls) or {}
 
-    def state_of(cls):
-        return lambda s: (form(cls)(s).get("focus"), tuple(form(cls)(s).get("children", [])))
-
     def focus_on(cls, name):
         return lambda s: form(cls)(s).get("focus") == name
 
@@ -55,26 +52,22 @@ def main():
         if main(snapshot).get("focus") == "btnSMS":
             break
         visited.append(main(snapshot).get("focus"))
-        before = state_of("TIMMainForm")(snapshot)
-        sequence = snapshot.get("sequence", 0)
-        steps.key("Tab")
-        steps.wait_until(path, lambda s: state_of("TIMMainForm")(s) != before
-                         or s.get("sequence", 0) >= sequence + steps.FRESH_PROBES)
+        steps.press_taken(path, "Tab")
     else:
         steps.fail("the SMS button was not reached with Tab; the focus went " + " > ".join(map(str, visited)))
     steps.key("space")
     steps.wait_for(path, lambda s: steps.window(s, "TSMSMainForm") is not None, "the SMS window")
     steps.activate(path, pid, "TSMSMainForm")
     sms = "TSMSMainForm"
-    steps.press_until(path, "Tab", state_of(sms), focus_on(sms, "edtPhoneNumber"), "the number box")
+    steps.press_until(path, "Tab", focus_on(sms, "edtPhoneNumber"), "the number box")
     for number in numbers:
         steps.xdotool("type", "--delay", "20", number)
         steps.key("Return")
     steps.wait_for(path, lambda s: len([c for c in form(sms)(s).get("children", []) if c == "PhoneButton"])
                    == len(numbers), "a button for each number")
-    steps.press_until(path, "Tab", state_of(sms), focus_on(sms, "memContent"), "the text")
+    steps.press_until(path, "Tab", focus_on(sms, "memContent"), "the text")
     steps.xdotool("type", "--delay", "20", text)
-    steps.press_until(path, "Tab", state_of(sms), focus_on(sms, "btnSend"), "the send button")
+    steps.press_until(path, "Tab", focus_on(sms, "btnSend"), "the send button")
     steps.key("space")
     box = steps.wait_for(path, lambda s: steps.window(s, "QMessageBox") is not None, "the sent message box")
     print("the SMS window says: " + steps.window(box, "QMessageBox").get("text", ""))
@@ -83,9 +76,9 @@ def main():
     steps.wait_for(path, lambda s: steps.window(s, "QMessageBox") is None, "the box closed")
     steps.activate(path, pid, sms)
     # The page buttons: Tab to the first, Down to the conversations.
-    steps.press_until(path, "Tab", state_of(sms), focus_on(sms, "btnNew"), "the page buttons")
-    steps.press_until(path, "Down", state_of(sms), focus_on(sms, "btnHistory"), "the conversations page")
-    steps.press_until(path, "Tab", state_of(sms), focus_on(sms, "lvRecents"), "the conversation list")
+    steps.press_until(path, "Tab", focus_on(sms, "btnNew"), "the page buttons")
+    steps.press_until(path, "Down", focus_on(sms, "btnHistory"), "the conversations page")
+    steps.press_until(path, "Tab", focus_on(sms, "lvRecents"), "the conversation list")
 
     def bubble_shown(s):
         for lst in form(sms)(s).get("lists", []):

@@ -1268,19 +1268,22 @@ TEST_F(ConfTools, AliceSetsRecordingCallsANumberAndDeletesHerRecording) {
     return rows;
   };
   ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("edtFilter"))) << Text(probe);
-  ASSERT_TRUE(m_x.Type("Bob"));
+  ASSERT_TRUE(TypeAndWait(probe, "Bob")) << Text(probe);
   ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("tvSelUsers"))) << Text(probe);
-  ASSERT_TRUE(m_x.Type("Bob"));
-  ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("btnAdd")) && m_x.Key({"space"})) << Text(probe);
+  ASSERT_TRUE(TypeAndWait(probe, "Bob")) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("btnAdd")) && PressAndWait(probe, {"space"}))
+      << Text(probe);
   probe = WaitProbe([&](const QJsonObject& p) { return chosenRows(p).size() == 1; });
   ASSERT_EQ(chosenRows(probe).size(), 1) << Text(probe);
   // The tabs are one exclusive group: Tab stops at the checked one, the
   // arrow keys move on and switch.
-  ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("btnFromContacts")) && m_x.Key({"Right"}))
+  ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("btnFromContacts")) &&
+              PressAndWait(probe, {"Right"}))
       << Text(probe);
   ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("lbHistory"))) << Text(probe);
-  ASSERT_TRUE(m_x.Type("Front"));
-  ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("btnAdd")) && m_x.Key({"space"})) << Text(probe);
+  ASSERT_TRUE(TypeAndWait(probe, "Front")) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("btnAdd")) && PressAndWait(probe, {"space"}))
+      << Text(probe);
   probe = WaitProbe([&](const QJsonObject& p) { return chosenRows(p).size() == 2; });
   ASSERT_EQ(chosenRows(probe).size(), 2) << Text(probe);
   ASSERT_TRUE(PressUntilFocus(probe, picker, QStringLiteral("btnOk")) && m_x.Key({"space"})) << Text(probe);

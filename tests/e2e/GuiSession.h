@@ -64,6 +64,9 @@ class GuiSession : public ::testing::Test {
   // Ten times what a loaded two-core machine needs (the program starts in
   // a sanitizer build, logs in, or shows a window).
   static constexpr std::chrono::milliseconds kPatience{120000};
+  // For keys to arrive: a key not taken by then went to another window or
+  // to a shortcut, and no wait would bring it.
+  static constexpr std::chrono::milliseconds kKeyPatience{30000};
 
   void SetUp() override {
     ASSERT_TRUE(m_x.Ready()) << m_x.Error();
@@ -333,28 +336,55 @@ class GuiSession : public ::testing::Test {
     return wanted(probe);
   }
   // Presses the key until the window's focus is on that child, each press
-  // waiting until the probe shows the focus or the window's children change,
-  // or the probe has been written a few times since (a key that changed
-  // nothing it shows). True once it is; probe is the last snapshot read.
+  // once the program has taken the one before (the probe counts the keys it
+  // takes) and the focus moved, or a few probes later when it moves between
+  // two unnamed controls. Both, since a key sent before may still have been
+  // on its way when the count was read. True once it is; probe is the last
+  // snapshot read.
   bool PressUntilFocus(QJsonObject& probe, const QString& className, const QString& child,
                        const std::string& key = "Tab") const {
     constexpr int kMaxPresses = 120;  // the main window's Tab chain is long
     constexpr int kFreshProbes = 4;
-    const auto state = [&](const QJsonObject& p) {
-      const QJsonObject window = Window(p, className);
-      return std::make_pair(window[QStringLiteral("focus")].toString(), window[QStringLiteral("children")]);
+    const auto focus = [&](const QJsonObject& p) {
+      return Window(p, className)[QStringLiteral("focus")].toString();
     };
     probe = Probe();
     for (int i = 0; i < kMaxPresses; ++i) {
-      if (Window(probe, className)[QStringLiteral("focus")].toString() == child) return true;
-      const auto before = state(probe);
+      if (focus(probe) == child) return true;
+      const QString before = focus(probe);
+      const qint64 taken = probe[QStringLiteral("keys")].toInteger();
       const qint64 sequence = probe[QStringLiteral("sequence")].toInteger();
       if (!m_x.Key({key})) return false;
-      probe = WaitProbe([&](const QJsonObject& p) {
-        return state(p) != before || p[QStringLiteral("sequence")].toInteger() >= sequence + kFreshProbes;
-      });
+      probe = WaitProbe(
+          [&](const QJsonObject& p) {
+            return p[QStringLiteral("keys")].toInteger() > taken &&
+                   (focus(p) != before ||
+                    p[QStringLiteral("sequence")].toInteger() >= sequence + kFreshProbes);
+          },
+          kKeyPatience);
     }
-    return Window(probe, className)[QStringLiteral("focus")].toString() == child;
+    return focus(probe) == child;
+  }
+  // Presses the keys (one chord, "shift+Tab") and waits until the program
+  // has taken them: the probe counts the keys it takes. The probe given must
+  // be one written after earlier keys were taken.
+  bool PressAndWait(QJsonObject& probe, const std::vector<std::string>& keys) const {
+    const qint64 taken = probe[QStringLiteral("keys")].toInteger();
+    if (!m_x.Key(keys)) return false;
+    probe = WaitProbe([&](const QJsonObject& p) { return p[QStringLiteral("keys")].toInteger() > taken; },
+                      kKeyPatience);
+    return probe[QStringLiteral("keys")].toInteger() > taken;
+  }
+  // Types the text and waits until the program has taken every character.
+  // The probe given must be one written after earlier keys were taken.
+  bool TypeAndWait(QJsonObject& probe, const std::string& text) const {
+    const qint64 taken = probe[QStringLiteral("keys")].toInteger();
+    const qint64 typed = QString::fromStdString(text).toUcs4().size();
+    if (!m_x.Type(text)) return false;
+    probe = WaitProbe(
+        [&](const QJsonObject& p) { return p[QStringLiteral("keys")].toInteger() >= taken + typed; },
+        kKeyPatience);
+    return probe[QStringLiteral("keys")].toInteger() >= taken + typed;
   }
   // The tray icon as the probe reads it, and whether it flashes a notice.
   static QJsonObject Tray(const QJsonObject& probe) { return probe[QStringLiteral("tray")].toObject(); }

@@ -407,10 +407,13 @@ class XSession {
       posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
       posix_spawn_file_actions_adddup2(&actions, errorFd, STDOUT_FILENO);
     }
+    // No auto-repeat (-r): on a loaded machine a fake key held past the
+    // repeat delay would arrive twice.
     std::vector<std::string> argv = {
         "Xvfb",      "-displayfd", std::to_string(kDisplayFd),
         "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
-        "-nolisten", "tcp",        "-noreset"};
+        "-nolisten", "tcp",        "-noreset",
+        "-r"};
     std::vector<char*> args = Pointers(argv);
     const int rc = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -61,10 +62,13 @@ QString ShortClassName(const QObject* object) {
   return colon < 0 ? name : name.mid(colon + 1);
 }
 
-QJsonObject ListJson(const QWidget* list, const QStringList& rows) {
+// current: the row the keys stand on, -1 for none, so a driver sees
+// where its typing or arrows took the list.
+QJsonObject ListJson(const QWidget* list, const QStringList& rows, int current = -1) {
   return {{QStringLiteral("objectName"), list->objectName()},
           {QStringLiteral("class"), ShortClassName(list)},
           {QStringLiteral("rows"), QJsonArray::fromStringList(rows)},
+          {QStringLiteral("current"), current},
           {QStringLiteral("hint"), list->toolTip()}};
 }
 
@@ -129,8 +133,11 @@ QJsonObject WindowJson(QWidget* window) {
                                   {QStringLiteral("class"), ShortClassName(child)},
                                   {QStringLiteral("properties"), properties}});
     }
-    if (auto* list = qobject_cast<TBaseDrawListBox*>(child)) lists.append(ListJson(list, list->RowTexts()));
-    if (auto* tree = qobject_cast<TBaseDrawTreeView*>(child)) lists.append(ListJson(tree, tree->NodeTexts()));
+    if (auto* list = qobject_cast<TBaseDrawListBox*>(child))
+      lists.append(ListJson(list, list->RowTexts(), list->ItemIndex()));
+    if (auto* tree = qobject_cast<TBaseDrawTreeView*>(child))
+      lists.append(ListJson(tree, tree->NodeTexts(),
+                            static_cast<int>(tree->LaidOutNodes().indexOf(tree->FocusedNode()))));
     // Other views (the find window's result grid, the chat views) publish
     // their texts as a "RowTexts" property.
     if (child->metaObject()->indexOfProperty("RowTexts") >= 0)
@@ -170,6 +177,10 @@ QJsonObject WindowJson(QWidget* window) {
 }
 
 int g_sequence = 0;
+// Key presses the program has taken, modifiers not counted: a driver that
+// pressed one waits for the count to move before it looks at the result,
+// instead of guessing how long the key takes to arrive.
+qint64 g_keys = 0;
 
 // The recorded opener calls, in call order.
 QStringList& OpenerCalls() {
@@ -209,13 +220,38 @@ void WriteSoon(const QString& file) {
   });
 }
 
-// Notes the first expose of each top-level window and writes the file then.
+bool IsModifier(const QEvent* event) {
+  switch (static_cast<const QKeyEvent*>(event)->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Notes the first expose of each top-level window and writes the file then,
+// and counts the keys the program takes.
 class TExposeWatch : public QObject {
  public:
   explicit TExposeWatch(QString file) : QObject(QCoreApplication::instance()), m_file(std::move(file)) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // Counted once, at the window the key comes to, and written once the
+    // widget it goes to has dealt with it.
+    if (event->type() == QEvent::KeyPress && watched->isWindowType() && !IsModifier(event)) {
+      ++g_keys;
+      WriteSoon(m_file);
+      return false;
+    }
     if (event->type() != QEvent::Expose) return false;
     auto* window = qobject_cast<QWindow*>(watched);
     if (window == nullptr || !window->isExposed()) return false;
@@ -258,6 +294,7 @@ QJsonObject Snapshot() {
   }
   return {{QStringLiteral("pid"), static_cast<qint64>(getpid())},
           {QStringLiteral("sequence"), ++g_sequence},
+          {QStringLiteral("keys"), g_keys},
           {QStringLiteral("capturedAt"), MonotonicMs()},
           {QStringLiteral("loginState"), loginState},
           {QStringLiteral("loginDone"), loginState == 1 && me > 0},

@@ -71,6 +71,7 @@ TEST(GuiProbe, ReportsTheVisibleWindowsTheirNamedChildrenAndListRows) {
   rows->setObjectName(QStringLiteral("lvUsers"));
   rows->names = {QStringLiteral("Alice Chen"), QStringLiteral("李伟")};
   rows->SetRowCount(2);
+  rows->SetItemIndex(1);
   rows->setToolTip(QStringLiteral("Alice Chen"));
   QMessageBox box(QMessageBox::Information, QStringLiteral("Palvo"), QStringLiteral("Wrong password"));
   box.setObjectName(QStringLiteral("Box"));
@@ -112,6 +113,7 @@ TEST(GuiProbe, ReportsTheVisibleWindowsTheirNamedChildrenAndListRows) {
   EXPECT_EQ(lists[0][QStringLiteral("rows")].toArray(),
             QJsonArray::fromStringList({QStringLiteral("Alice Chen"), QStringLiteral("李伟")}));
   EXPECT_EQ(lists[0][QStringLiteral("hint")].toString(), QStringLiteral("Alice Chen"));
+  EXPECT_EQ(lists[0][QStringLiteral("current")].toInt(), 1);
 }
 
 // A shown menu lists the entries the keyboard can reach, in order, with the
@@ -353,6 +355,23 @@ TEST(GuiProbeSoon, WritesTheFileWhenTheFocusOrAMenusHighlightMoves) {
   EXPECT_EQ(WindowNamed(moved, QStringLiteral("FocusForm"))[QStringLiteral("focus")].toString(),
             QStringLiteral("edtSecond"));
 
+  // Each key the program takes is counted once, modifiers not, and the file
+  // is written once the widget it went to has dealt with it.
+  const qint64 keys = moved[QStringLiteral("keys")].toInteger();
+  QTest::keyClick(window.windowHandle(), Qt::Key_Shift);
+  QTest::keyClick(window.windowHandle(), Qt::Key_A);
+  const QJsonObject typed = written(moved[QStringLiteral("sequence")].toInt());
+  EXPECT_EQ(typed[QStringLiteral("keys")].toInteger(), keys + 1);
+  EXPECT_EQ(
+      WindowNamed(typed, QStringLiteral("FocusForm"))[QStringLiteral("edits")][QStringLiteral("edtSecond")]
+          .toString(),
+      QStringLiteral("a"));
+  QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+  const QJsonObject tabbed = written(typed[QStringLiteral("sequence")].toInt());
+  EXPECT_EQ(tabbed[QStringLiteral("keys")].toInteger(), keys + 2);
+  EXPECT_EQ(WindowNamed(tabbed, QStringLiteral("FocusForm"))[QStringLiteral("focus")].toString(),
+            QStringLiteral("edtFirst"));
+
   // A menu's highlight moved by the keyboard, after the write of its first
   // expose.
   QMenu menu;
@@ -360,7 +379,7 @@ TEST(GuiProbeSoon, WritesTheFileWhenTheFocusOrAMenusHighlightMoves) {
   menu.addAction(QStringLiteral("Open"))->setObjectName(QStringLiteral("acOpen"));
   menu.addAction(QStringLiteral("Close"))->setObjectName(QStringLiteral("acClose"));
   menu.popup(QPoint(10, 10));
-  QJsonObject shown = moved;
+  QJsonObject shown = tabbed;
   while (!shown.isEmpty() && WindowNamed(shown, QStringLiteral("ppSoon")).isEmpty())
     shown = written(shown[QStringLiteral("sequence")].toInt());
   ASSERT_FALSE(shown.isEmpty());

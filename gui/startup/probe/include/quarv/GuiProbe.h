@@ -4,10 +4,12 @@
 // When the environment variable PALVO_GUI_PROBE names a file, the program
 // rewrites that file every 250 ms (PALVO_GUI_PROBE_PERIOD_MS sets another
 // period), once more right after a top-level window is first shown and
-// right after the keyboard focus moves (a temporary file renamed over it, so
-// a reader never sees half of it) with one JSON object:
+// right after the keyboard focus moves or a key has been dealt with (a
+// temporary file renamed over it, so a reader never sees half of it) with
+// one JSON object:
 //
 //   {"pid": 123, "sequence": 7, "capturedAt": 81234567,
+//    "keys": 42 (key presses taken, modifiers not counted),
 //    "loginState": 1, "loginDone": true, "myUserId": 5000000101,
 //    "myAvatar": "Blue.png" (my avatar's file name; "" for the default),
 //    "tray": {... the tray model's state ..., "available": true} or null,
@@ -18,7 +20,9 @@
 //                 "children": ["edtAccount", ...],
 //                 "rects": {"edtAccount": [x, y, width, height], ...},
 //                 "lists": [{"objectName": "...", "class": "...",
-//                            "rows": ["...", ...], "hint": "..."}],
+//                            "rows": ["...", ...], "current": 0 (the
+//                            row the keys stand on, -1 for none),
+//                            "hint": "..."}],
 //                 "labels": {"lblNickname": "...", ...},
 //                 "text": "..." (message boxes only),
 //                 "entries": [{"name": "acMsgMgr", "text": "...",
