@@ -466,7 +466,7 @@ TEST_F(HerChatSessions, HerAudioCallByKeyboardAcceptedByBobRunsAndHerHangUpReach
   ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(OpenBobsWindow(probe, palvo.Pid())) << Text(probe);
   ASSERT_TRUE(PressUntilFocus(probe, kChatForm, QStringLiteral("btnBigAudioChat"))) << Text(probe);
-  ASSERT_TRUE(m_x.Key({"space"}));
+  ASSERT_TRUE(PressAndWait(probe, {"space"})) << Text(probe);
 
   const auto invite = bob.WaitPrefix("cb Audio.OnAudioChatInvite 20401 ");
   ASSERT_TRUE(invite) << Text(ChatWindow(Probe(), kBobId)) << bob.Transcript();
