@@ -489,24 +489,94 @@ class GuiSession : public ::testing::Test {
     return shown(probe);
   }
 
-  // Types the path into the shown file dialog and presses Return until the
-  // dialog closes (the name box's completion list, when it comes up, takes
-  // a Return of its own).
+  // Types the path into the shown file dialog's name box and takes it with
+  // Return. Each key waits for the state it needs on the probe: the dialog
+  // active with the focus in its name box before typing (a key typed
+  // earlier is lost, and the late directory listing rewrites a name box
+  // without the focus), the box holding the whole path before Return (else
+  // typed again), and no completion list up (on a busy machine it comes up
+  // late, even after Return, and takes the key). The dialog's complaint
+  // about a name is answered and the path typed again.
   bool AnswerFileDialog(QJsonObject& probe, pid_t pid, const std::string& path) const {
-    constexpr int kReturns = 3;
     const QString dialog = QStringLiteral("QFileDialog");
+    const QString nameBox = QStringLiteral("fileNameEdit");
+    const QString text = QString::fromStdString(path);
     probe = WaitProbe([&](const QJsonObject& p) { return !Window(p, dialog).isEmpty(); });
-    const std::string id = XWindowOf(Window(probe, dialog), pid);
-    if (id.empty() || !ActivateWindow(id, dialog)) return false;
-    // A save dialog proposes a name: the typed path replaces it.
-    if (!m_x.Key({"ctrl+a"}) || !m_x.Type(path)) return false;
-    for (int i = 0; i < kReturns; ++i) {
-      if (!m_x.Key({"Return"})) return false;
-      probe = WaitProbe([&](const QJsonObject& p) { return Window(p, dialog).isEmpty(); },
-                        std::chrono::seconds(5));
-      if (Window(probe, dialog).isEmpty()) return true;
+    if (Window(probe, dialog).isEmpty()) return false;
+    const auto completionShown = [](const QJsonObject& p) {
+      return !Window(p, QStringLiteral("QListView")).isEmpty();
+    };
+    const auto complaint = [&](const QJsonObject& p) {
+      const QString title = Window(p, dialog)[QStringLiteral("title")].toString();
+      for (const QJsonValue& window : p[QStringLiteral("windows")].toArray())
+        if (window[QStringLiteral("class")].toString() == QLatin1String("QMessageBox") &&
+            window[QStringLiteral("title")].toString() == title)
+          return true;
+      return false;
+    };
+    const auto nameBoxText = [&](const QJsonObject& p) {
+      return Window(p, dialog)[QStringLiteral("edits")].toObject()[nameBox].toString();
+    };
+    // A click at the name box's right end gives it the focus and closes a
+    // completion list without the risk of an Escape, which cancels the
+    // dialog once the list has gone.
+    const auto clickNameBox = [&](const QJsonObject& p) {
+      const QJsonObject window = Window(p, dialog);
+      const QJsonArray rect = window[QStringLiteral("rects")].toObject()[nameBox].toArray();
+      const std::string id = XWindowOf(window, pid);
+      return rect.size() == 4 && !id.empty() &&
+             m_x.Click(id, rect[0].toInt() + rect[2].toInt() - 8, rect[1].toInt() + rect[3].toInt() / 2);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 3 * kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      probe = Probe();
+      if (probe.isEmpty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        continue;
+      }
+      const QJsonObject window = Window(probe, dialog);
+      if (window.isEmpty()) return true;
+      if (complaint(probe)) {
+        if (!m_x.Key({"Return"})) return false;
+        Settled([&](const QJsonObject& p) { return !complaint(p); });
+      } else if (completionShown(probe)) {
+        clickNameBox(probe);
+        Settled([&](const QJsonObject& p) { return !completionShown(p); });
+      } else if (!window[QStringLiteral("active")].toBool() ||
+                 window[QStringLiteral("focus")].toString() != nameBox) {
+        const std::string id = XWindowOf(window, pid);
+        if (id.empty() || !ActivateWindow(id, dialog)) continue;
+        clickNameBox(Probe());
+        Settled([&](const QJsonObject& p) {
+          return Window(p, dialog)[QStringLiteral("focus")].toString() == nameBox;
+        });
+      } else if (nameBoxText(probe) != text) {
+        // A name the dialog proposes, or a path typed in part, is replaced.
+        if (!m_x.Key({"ctrl+a"}) || !m_x.Type(path)) return false;
+        Settled([&](const QJsonObject& p) { return nameBoxText(p) == text; });
+      } else {
+        if (!m_x.Key({"Return"})) return false;
+        // A completion list that came up late takes the key and goes at
+        // once, often between two probes: the box unchanged a few probes
+        // on, Return is pressed again.
+        Settled([&](const QJsonObject& p) {
+          return Window(p, dialog).isEmpty() || completionShown(p) || complaint(p);
+        });
+      }
     }
     return false;
+  }
+
+  // Whether test holds once the program has written a few probes since the
+  // keys sent last (it has handled them by then: a busy program writes its
+  // probes late too), or within the patience.
+  bool Settled(const std::function<bool(const QJsonObject&)>& test) const {
+    constexpr int kFreshProbes = 4;
+    const qint64 sequence = Probe()[QStringLiteral("sequence")].toInteger();
+    const QJsonObject last = WaitProbe([&](const QJsonObject& p) {
+      return test(p) || p[QStringLiteral("sequence")].toInteger() >= sequence + kFreshProbes;
+    });
+    return test(last);
   }
 
   // Clicks the middle of a named child of a probe window.

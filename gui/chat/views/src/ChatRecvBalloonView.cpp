@@ -430,6 +430,27 @@ void TChatRecvBalloonView::GraphicDoubleClicked(TGraphicContent* piece) {
   TQuarvWinfn::ShellOpen(file);
 }
 
+QStringList TChatRecvBalloonView::LinkRects() const {
+  QStringList found;
+  const QRect shown = viewport()->rect();
+  const QPoint offset = viewport()->geometry().topLeft();
+  for (int i = std::max(0, m_shownFrom); i <= m_shownTo && i < m_balloons.Count(); ++i) {
+    auto* balloon = dynamic_cast<TTextPicChatBalloon*>(m_balloons.Get(i));
+    if (balloon == nullptr) continue;
+    for (const auto& [text, bounds] : balloon->LinkAreas()) {
+      if (bounds.isEmpty() || !shown.contains(bounds)) continue;
+      const QRect at = bounds.translated(offset);
+      found << QStringLiteral("%1\t%2 %3 %4 %5")
+                   .arg(text)
+                   .arg(at.x())
+                   .arg(at.y())
+                   .arg(at.width())
+                   .arg(at.height());
+    }
+  }
+  return found;
+}
+
 void TChatRecvBalloonView::LinkClicked(TTextPicChatBalloon* balloon, int linkIndex) {
   const TLink* link = balloon->Links().Get(linkIndex);
   if (link == nullptr) return;

@@ -577,6 +577,21 @@ TBaseRectContent* TTextPicChatBalloon::PieceAt(const QPoint& viewPos) const {
   return nullptr;
 }
 
+std::vector<std::pair<QString, QRect>> TTextPicChatBalloon::LinkAreas() const {
+  std::vector<std::pair<QString, QRect>> areas(static_cast<size_t>(m_links.Count()));
+  if (m_lastRow.isNull()) return {};
+  const QPointF origin = GeometryFor(m_lastRow).contentOrigin;
+  for (const auto& content : m_contents) {
+    if (!content->IsRect()) continue;
+    auto* piece = static_cast<TBaseRectContent*>(content);
+    if (piece->LinkIndex < 0 || piece->LinkIndex >= m_links.Count()) continue;
+    auto& [text, bounds] = areas[static_cast<size_t>(piece->LinkIndex)];
+    if (piece->Kind() == TContentKind::Char) text += static_cast<TCharContent*>(piece)->Text();
+    bounds |= piece->Rect().translated(origin).toAlignedRect();
+  }
+  return areas;
+}
+
 void TTextPicChatBalloon::MouseMove(Qt::KeyboardModifiers, int x, int y) { m_hot = PieceAt(QPoint(x, y)); }
 
 void TTextPicChatBalloon::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {

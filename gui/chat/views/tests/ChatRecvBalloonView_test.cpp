@@ -564,6 +564,36 @@ TEST_F(ChatRecvBalloonViewTest, MouseOverLinksAndClicksByOrigin) {
   }
 }
 
+// The probe's link rectangles: each link on screen by its text, where a
+// click at its middle runs it; none for a row scrolled out of sight.
+TEST_F(ChatRecvBalloonViewTest, TheLinkRectsNameTheLinksOnScreenWhereAClickRuns) {
+  m_links->calls.clear();
+  TChatRecvBalloonView* view = NewView();
+  Add(*view,
+      LinkMessage(QStringLiteral("the-link"), QStringLiteral("https://palvo.example/a"), lteHttp,
+                  TChatOrigin::Remote),
+      m_bob);
+  (void)Picture(view);
+  const QStringList rects = view->LinkRects();
+  ASSERT_EQ(rects.size(), 1) << rects.join(QLatin1Char('|')).toStdString();
+  const QStringList parts = rects[0].split(QLatin1Char('\t'));
+  ASSERT_EQ(parts.size(), 2);
+  EXPECT_EQ(parts[0], QStringLiteral("the-link"));
+  const QStringList box = parts[1].split(QLatin1Char(' '));
+  ASSERT_EQ(box.size(), 4);
+  const QRect at(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt());
+  ASSERT_FALSE(at.isEmpty());
+  const QPoint middle = view->viewport()->mapFrom(view, at.center());
+  MoveTo(*view, middle);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, middle);
+  EXPECT_EQ(m_links->calls, QStringList{QStringLiteral("lteHttp https://palvo.example/a Remote")});
+
+  for (int i = 0; i < 40; ++i) Add(*view, TextMessage(QStringLiteral("later"), TChatOrigin::Remote), m_bob);
+  view->ScrollToBottom();
+  (void)Picture(view);
+  for (const QString& rect : view->LinkRects()) EXPECT_FALSE(rect.startsWith(QStringLiteral("the-link\t")));
+}
+
 // A double click opens only the decoded picture's temporary copy: never a
 // file under a received name, also when the name is refused or the stored
 // bytes are no picture (the default picture then shows and is what opens).

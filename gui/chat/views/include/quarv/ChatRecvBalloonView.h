@@ -43,6 +43,8 @@ struct TChatMessageInfo;
 
 class TChatRecvBalloonView : public TBaseDrawListBox {
   Q_OBJECT
+  Q_CLASSINFO("ProbeProperties", "LinkRects")
+  Q_PROPERTY(QStringList LinkRects READ LinkRects)
 
  public:
   explicit TChatRecvBalloonView(QWidget* owner = nullptr);
@@ -79,6 +81,9 @@ class TChatRecvBalloonView : public TBaseDrawListBox {
   bool Copy();
 
   QString RowText(int row) const override;
+  // The links of the rows on screen as "<text>\t<x> <y> <width> <height>"
+  // in the view's coordinates, so that a driver clicks a link it names.
+  QStringList LinkRects() const;
   const TChatBalloonList& Balloons() const { return m_balloons; }
   TTextPicChatBalloon* SelectedBalloon() const;
   TTextPicChatBalloon* HotBalloon() const;

@@ -17,9 +17,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRect>
 #include <QStaticText>
+#include <QString>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "quarv/BaseChatBalloon.h"
@@ -105,6 +108,9 @@ class TTextPicChatBalloon : public TBaseChatBalloon {
   // The piece under a view point in the last painted row; null for none.
   TBaseRectContent* PieceAt(const QPoint& viewPos) const;
   TBaseRectContent* HotContent() const { return m_hot; }
+  // Each link's text and the bounds of its pieces in the last painted row
+  // (view coordinates), in link order; none before the first paint.
+  std::vector<std::pair<QString, QRect>> LinkAreas() const;
 
   QString MessageXml;
   QString MessageID;
