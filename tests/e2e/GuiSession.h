@@ -422,8 +422,11 @@ class GuiSession : public ::testing::Test {
   // when none comes within the limit.
   std::string XWindowOf(const QJsonObject& window, pid_t pid) const {
     const std::string title = "^" + window[QStringLiteral("title")].toString().toStdString() + "$";
-    const std::string size = "WIDTH=" + std::to_string(window[QStringLiteral("width")].toInt()) +
-                             "\nHEIGHT=" + std::to_string(window[QStringLiteral("height")].toInt()) + "\n";
+    const auto sizeOf = [](const QJsonObject& w) {
+      return "WIDTH=" + std::to_string(w[QStringLiteral("width")].toInt()) +
+             "\nHEIGHT=" + std::to_string(w[QStringLiteral("height")].toInt()) + "\n";
+    };
+    std::string size = sizeOf(window);
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     for (;;) {
       for (const std::string& id : m_x.FindWindows(title, pid)) {
@@ -433,6 +436,13 @@ class GuiSession : public ::testing::Test {
       }
       if (std::chrono::steady_clock::now() > deadline) return {};
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      // The window may have changed its size since that probe (a side
+      // panel opened): its size is taken again from the latest one.
+      for (const QJsonValue& now : Probe()[QStringLiteral("windows")].toArray())
+        if (now[QStringLiteral("class")] == window[QStringLiteral("class")] &&
+            now[QStringLiteral("objectName")] == window[QStringLiteral("objectName")] &&
+            now[QStringLiteral("title")] == window[QStringLiteral("title")])
+          size = sizeOf(now.toObject());
     }
   }
 
