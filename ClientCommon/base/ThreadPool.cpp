@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <typeinfo>
@@ -23,10 +24,14 @@ namespace {
 constexpr std::chrono::microseconds kWatchBeforeSleep{20};
 // A watch round that took this long lost its CPU to other work ...
 constexpr std::chrono::microseconds kPreempted{kWatchBeforeSleep};
-// ... and the worker then sleeps at once for this long: a watcher waiting
-// for its CPU gets no wake-up, so on a busy machine sleeping is quicker. A
-// few time slices, so that one unlucky round does not end watching for long.
-constexpr std::chrono::milliseconds kNoWatchAfterPreemption{5};
+// ... and the worker then sleeps at once for a while: a watcher waiting for
+// its CPU gets no wake-up, so on a busy machine sleeping is quicker. The
+// while starts short, since one lost round (an interrupt, a virtual CPU
+// held by its host) says little and every sleep costs the next task a
+// wake-up, and doubles with every watch in a row that loses its CPU, up to
+// a few time slices.
+constexpr std::chrono::microseconds kFirstNoWatch{250};
+constexpr std::chrono::microseconds kLongestNoWatch{5000};
 
 // Slots of one block: with its link a block is one page, and a burst of a
 // thousand tasks takes sixteen of them (kept one spare between bursts).
@@ -255,7 +260,7 @@ void ThreadPool::Worker::TakeReady(Batch& batch) {
     Block* block = m_head.block;
     Slot& slot = block->slots[m_head.position % kLap];
     if (slot.ready.load(std::memory_order_acquire) == 0) return;
-    m_posterCpu = slot.posterCpu;
+    m_head.posterCpu = slot.posterCpu;
     void* room = batch.Add(slot.operation);
     if (slot.operation != nullptr) slot.operation(Action::Move, slot.room, room);
     if (++m_head.position % kLap != kBlockSlots) continue;
@@ -298,7 +303,7 @@ void ThreadPool::Worker::Sleep() {
 void ThreadPool::Worker::Run() {
   // What the worker took off the queue in one go; a stop drops the rest.
   Batch batch;
-  m_watch = MayRunOnSeveralCpus();
+  m_head.watch = MayRunOnSeveralCpus();
   // Held except while tasks run, so a stop from elsewhere drops what is
   // queued only between the worker's takes.
   m_consumer.lock();
@@ -325,29 +330,37 @@ void ThreadPool::Worker::Run() {
 }
 
 void ThreadPool::Worker::AwaitWork() {
-  if (!m_watch) return;
+  if (!m_head.watch) return;
   // A woken thread is often placed on its waker's CPU: watching there would
   // only keep the poster from running.
-  if (sched_getcpu() == m_posterCpu) return;
+  if (sched_getcpu() == m_head.posterCpu) return;
   auto last = std::chrono::steady_clock::now();
-  if (last < m_noWatchUntil) return;
+  if (last < m_head.noWatchUntil) return;
   const Slot& next = m_head.block->slots[m_head.position % kLap];
   const auto until = last + kWatchBeforeSleep;
   for (;;) {
     // A few rounds between clock reads keep the watch cheap.
     for (int i = 0; i < 64; ++i) {
-      if (next.ready.load(std::memory_order_relaxed) != 0 || m_stop.load(std::memory_order_relaxed)) return;
+      if (next.ready.load(std::memory_order_relaxed) != 0 || m_stop.load(std::memory_order_relaxed)) {
+        m_head.lostWatches = 0;
+        return;
+      }
       CpuRelax();
     }
     const auto now = std::chrono::steady_clock::now();
     if (now - last > kPreempted) {
-      // The CPU went to others meanwhile: the machine is busy, and a post
-      // while a watcher waits for its CPU sends no wake-up. Sleep instead,
-      // for a while.
-      m_noWatchUntil = now + kNoWatchAfterPreemption;
+      // The CPU went to others meanwhile: the machine may be busy, and a
+      // post while a watcher waits for its CPU sends no wake-up. Sleep
+      // instead, for a while.
+      const unsigned doublings = std::min(m_head.lostWatches, 5u);
+      m_head.noWatchUntil = now + std::min(kFirstNoWatch * (1u << doublings), kLongestNoWatch);
+      ++m_head.lostWatches;
       return;
     }
-    if (now >= until) return;
+    if (now >= until) {
+      m_head.lostWatches = 0;
+      return;
+    }
     last = now;
   }
 }

@@ -174,10 +174,19 @@ class ThreadPool {
       std::atomic<std::uint64_t> position{0};
       std::atomic<Block*> block{nullptr};
     } m_tail;
-    // The worker's side, guarded by m_consumer: the next slot to take.
+    // The worker's side, guarded by m_consumer: the next slot to take. With
+    // it, on the same line, what only the thread writes: whether it watches
+    // before it sleeps (it may run on several CPUs), the CPU of the latest
+    // task's poster, not until when it watches (the machine was busy), and
+    // how many watches in a row lost their CPU.
+    // Written for every task taken, so no poster may read this line.
     struct alignas(64) Head {
       std::uint64_t position = 0;
       Block* block = nullptr;
+      bool watch = false;
+      int posterCpu = -1;
+      std::chrono::steady_clock::time_point noWatchUntil;
+      unsigned lostWatches = 0;
     } m_head;
     // Held while tasks are taken off the queue: by the thread, or by the
     // pool's destructor dropping them.
@@ -193,12 +202,6 @@ class ThreadPool {
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
     std::thread::id m_threadId;  // set once before the pool is handed out
-    // The thread's: whether it watches before it sleeps (it may run on
-    // several CPUs), the CPU of the latest task's poster, and not until
-    // when it watches (the machine was busy).
-    bool m_watch = false;
-    int m_posterCpu = -1;
-    std::chrono::steady_clock::time_point m_noWatchUntil;
     // The end of the thread, for a stop that waits with a bound.
     std::mutex m_endMutex;
     std::condition_variable m_endCond;

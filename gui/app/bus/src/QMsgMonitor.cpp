@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
+#include <QVarLengthArray>
 #include <exception>
 
 #include "quarv/PalvoLog.h"
@@ -23,6 +24,41 @@ class TQMsgEvent : public QEvent {
 };
 
 bool OnGuiThread(const QObject* bus) { return QThread::currentThread() == bus->thread(); }
+
+std::shared_ptr<const TQMsgMonitor::Handler> Shared(TQMsgMonitor::Handler handler) {
+  if (!handler) return nullptr;
+  return std::make_shared<const TQMsgMonitor::Handler>(std::move(handler));
+}
+
+// Qt's event queue hands a posted message to the GUI thread under locks that
+// ThreadSanitizer does not see; its builds hand it over under the bus's own
+// lock as well, taken by the poster and by the delivery.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kVisibleHandOver = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kVisibleHandOver = true;
+#else
+constexpr bool kVisibleHandOver = false;
+#endif
+#else
+constexpr bool kVisibleHandOver = false;
+#endif
+
+class THandOver {
+ public:
+  explicit THandOver(std::mutex& lock) : m_lock(kVisibleHandOver ? &lock : nullptr) {
+    if (m_lock != nullptr) m_lock->lock();
+  }
+  ~THandOver() {
+    if (m_lock != nullptr) m_lock->unlock();
+  }
+  THandOver(const THandOver&) = delete;
+  THandOver& operator=(const THandOver&) = delete;
+
+ private:
+  std::mutex* m_lock;
+};
 
 }  // namespace
 
@@ -55,14 +91,14 @@ void TQMsgMonitor::AddListener(QObject* owner, const TClassInfo& msgClass, Handl
   }
   for (const auto& entry : listener->handlers) {
     if (entry->owner == owner) {
-      entry->handler = std::move(handler);
+      entry->handler = Shared(std::move(handler));
       return;
     }
   }
   auto entry = std::make_shared<THandlerEntry>();
   entry->owner = owner;
   entry->ownerClassName = QString::fromLatin1(owner->metaObject()->className());
-  entry->handler = std::move(handler);
+  entry->handler = Shared(std::move(handler));
   listener->handlers.push_back(std::move(entry));
   WatchOwner(owner);
 }
@@ -89,19 +125,20 @@ void TQMsgMonitor::RemoveListener(QObject* owner) {
 
 void TQMsgMonitor::Deliver(TQMsg& msg) {
   const TClassInfo* msgClass = &msg.ClassInfo();
-  std::vector<std::shared_ptr<THandlerEntry>> snapshot;
+  // A class has a few subscribers: the snapshot stays off the heap.
+  QVarLengthArray<std::shared_ptr<THandlerEntry>, 8> snapshot;
   for (const TListener& listener : m_listeners) {
     if (listener.msgClass == msgClass) {
-      snapshot = listener.handlers;
+      snapshot.append(listener.handlers.data(), static_cast<qsizetype>(listener.handlers.size()));
       break;
     }
   }
   for (const auto& entry : snapshot) {
     if (!entry->live || !entry->handler) continue;
-    // A copy: the handler may replace or remove its own subscription.
-    const Handler handler = entry->handler;
+    // Held: the handler may replace or remove its own subscription.
+    const std::shared_ptr<const Handler> handler = entry->handler;
     try {
-      handler(msg);
+      (*handler)(msg);
     } catch (const std::exception& error) {
       PalvoLog().LogExcept(nullptr, entry->ownerClassName + QStringLiteral(" failed on ") + msg.ClassName(),
                            QString::fromUtf8(error.what()));
@@ -124,25 +161,25 @@ int TQMsgMonitor::Send(TQMsg& msg) {
 }
 
 void TQMsgMonitor::Post(std::unique_ptr<TQMsg> msg) {
-  if (!msg) return;
-  std::lock_guard lock(m_queueLock);
-  if (m_shutdown) return;  // freed here
+  if (!msg || IsShutdown()) return;  // freed here
+  // The event is made inside the hand-over too: the delivery reads it.
+  THandOver handOver(m_queueLock);
   QCoreApplication::postEvent(this, new TQMsgEvent(std::move(msg)));
 }
 
 void TQMsgMonitor::customEvent(QEvent* event) {
-  // The event was made under the queue lock on the poster's thread; taking
-  // it here hands the message over visibly to ThreadSanitizer, which does
-  // not see the synchronisation of Qt's own (uninstrumented) event queue.
-  std::unique_lock lock(m_queueLock);
-  if (event->type() != kQMsgEventType) {
-    lock.unlock();
+  bool ours = false;
+  std::unique_ptr<TQMsg> msg;
+  {
+    THandOver handOver(m_queueLock);
+    ours = event->type() == kQMsgEventType;
+    if (ours) msg = std::move(static_cast<TQMsgEvent*>(event)->Msg);
+  }
+  if (!ours) {
     QObject::customEvent(event);
     return;
   }
   Q_ASSERT_X(OnGuiThread(this), "TQMsgMonitor::customEvent", "delivery on the GUI thread");
-  std::unique_ptr<TQMsg> msg = std::move(static_cast<TQMsgEvent*>(event)->Msg);
-  lock.unlock();
   if (!msg || IsShutdown()) return;
   Deliver(*msg);
   // A subscriber that cleared NeedFree has taken the message over.
@@ -151,18 +188,12 @@ void TQMsgMonitor::customEvent(QEvent* event) {
 
 void TQMsgMonitor::Shutdown() {
   Q_ASSERT_X(OnGuiThread(this), "TQMsgMonitor::Shutdown", "the bus is shut down on the GUI thread");
-  {
-    std::lock_guard lock(m_queueLock);
-    m_shutdown = true;
-  }
+  m_shutdown.store(true, std::memory_order_release);
   // Queued events are deleted with their messages.
   QCoreApplication::removePostedEvents(this, kQMsgEventType);
 }
 
-bool TQMsgMonitor::IsShutdown() const {
-  std::lock_guard lock(m_queueLock);
-  return m_shutdown;
-}
+bool TQMsgMonitor::IsShutdown() const { return m_shutdown.load(std::memory_order_acquire); }
 
 void TQMsgMonitor::SetOnLog(QObject* context, LogHandler handler) {
   std::lock_guard lock(m_logLock);

@@ -57,6 +57,37 @@ TEST(QMsgMonitorThreads, EightThreadsKeepTheirOrderAndEachMessageIsDeliveredAndF
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[static_cast<std::size_t>(t)], kPerThread);
 }
 
+TEST(QMsgMonitorThreads, PostsRacingShutdownAreFreedOnceAndNeverDeliveredAfterIt) {
+  EnsureApp();
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 2000;
+  TCountedMsg::Destroyed = 0;
+  TQMsgMonitor bus;
+  QObject owner;
+  int delivered = 0;
+  int afterShutdown = 0;
+  bus.AddListener<TCountedMsg>(&owner, [&](TCountedMsg&) {
+    if (bus.IsShutdown()) ++afterShutdown;
+    ++delivered;
+  });
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&bus, &go] {
+      while (!go.load()) std::this_thread::yield();
+      for (int i = 0; i < kPerThread; ++i) bus.Post(std::make_unique<TCountedMsg>());
+    });
+  }
+  go.store(true);
+  // Shut down in the middle of the posts.
+  ASSERT_TRUE(ProcessUntil([&] { return delivered >= 100; }, 240000));
+  bus.Shutdown();
+  for (std::thread& thread : threads) thread.join();
+  QCoreApplication::sendPostedEvents(&bus, 0);
+  EXPECT_EQ(afterShutdown, 0);
+  EXPECT_EQ(TCountedMsg::Destroyed, kThreads * kPerThread);
+}
+
 TEST(QMsgMonitorThreads, PostingThreadDoesNotWaitForASlowSynchronousDelivery) {
   EnsureApp();
   TQMsgMonitor bus;

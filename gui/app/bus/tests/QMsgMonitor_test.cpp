@@ -121,6 +121,21 @@ TEST_F(QMsgMonitorTest, SubscriptionsChangedDuringADelivery) {
   EXPECT_EQ(bus.ListenerCount(), 0);
 }
 
+TEST_F(QMsgMonitorTest, SubscriberThatReplacesItselfRunsOnToItsEnd) {
+  QObject* a = Owner(QStringLiteral("A"));
+  // The running handler's captures stay alive until it returns.
+  const QString tag = QStringLiteral("-first-handler-with-a-long-tag");
+  bus.AddListener<TTestMsg>(a, [this, a, tag](TTestMsg&) {
+    Record(a, QStringLiteral("-second"));
+    calls.append(tag);
+  });
+  TTestMsg first;
+  bus.Send(first);
+  TTestMsg second;
+  bus.Send(second);
+  EXPECT_EQ(calls, (QStringList{tag, QStringLiteral("A-second")}));
+}
+
 TEST_F(QMsgMonitorTest, DestroyedOwnerIsUnsubscribedFromEveryClass) {
   auto owner = std::make_unique<QObject>();
   bus.AddListener<TTestMsg>(owner.get(), [&](TTestMsg&) { calls.append(QStringLiteral("test")); });

@@ -21,10 +21,11 @@
 // caller keeps and frees the message.
 //
 // Threads: Post, LogSend and LogRecv from any thread. Subscriptions, Send,
-// Shutdown and every delivery on the GUI thread only (asserted). The bus
-// lock is held only while a message is logged or queued, never while
-// subscribers run: a module thread that calls back never waits for the GUI.
-// One log lock keeps log lines whole.
+// Shutdown and every delivery on the GUI thread only (asserted). Posting
+// takes no lock of the bus's (Qt's event queue orders the posts); a message
+// posted while Shutdown runs is freed unrun when its event comes. No lock is
+// held while subscribers run: a module thread that calls back never waits
+// for the GUI. One log lock keeps log lines whole.
 //
 // Every subscription has a QObject owner; it ends when the owner is
 // destroyed or calls RemoveListener. A subscriber that throws ends that
@@ -36,6 +37,7 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -111,7 +113,9 @@ class TQMsgMonitor : public QObject {
   struct THandlerEntry {
     QObject* owner = nullptr;
     QString ownerClassName;
-    Handler handler;
+    // Shared with the deliveries in progress: a subscriber that replaces its
+    // own handler keeps the running one alive until it returns.
+    std::shared_ptr<const Handler> handler;
     bool live = true;
   };
   struct TListener {
@@ -123,8 +127,9 @@ class TQMsgMonitor : public QObject {
   void Log(TLogTypeEnum type, const QString& text, const void* data, qsizetype size);
   void WatchOwner(QObject* owner);
 
-  mutable std::mutex m_queueLock;  // the shut-down flag and posting
-  bool m_shutdown = false;
+  // Only sanitizer builds take it (see customEvent).
+  mutable std::mutex m_queueLock;
+  std::atomic<bool> m_shutdown{false};
   std::recursive_mutex m_logLock;  // the hook may log again
   LogHandler m_onLog;
   QMetaObject::Connection m_onLogContext;
