@@ -72,8 +72,7 @@ def main():
         if form(chooser)(steps.probe(path)).get("properties", {}).get("ChosenNumber"):
             break
         before = state_of(chooser)(steps.probe(path))
-        steps.key("Right")
-        steps.key("Down")
+        steps.keys_taken(path, lambda: (steps.key("Right"), steps.key("Down")), 2)
         steps.wait_until(path, lambda s: state_of(chooser)(s) != before)
     number = form(chooser)(steps.probe(path)).get("properties", {}).get("ChosenNumber")
     if not number:

@@ -108,9 +108,9 @@ def sip_call(path, pid, shot, number, name):
     steps.wait_for(path, lambda s: steps.window(s, "TConfSipCallForm") is not None, "the call-out window")
     steps.activate(path, pid, "TConfSipCallForm")
     tab_in(path, "TConfSipCallForm", "edtPhoneNumber")
-    steps.xdotool("type", "--delay", "50", number)
+    steps.type_taken(path, number, "50")
     tab_in(path, "TConfSipCallForm", "edtDisplayName")
-    steps.xdotool("type", "--delay", "50", name)
+    steps.type_taken(path, name, "50")
     tab_in(path, "TConfSipCallForm", "btnStartCall")
     steps.key("space")
     ringing = steps.wait_for(path, lambda s: any(number in p and p.endswith(RINGING) for p in phones(s)),

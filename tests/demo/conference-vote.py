@@ -120,14 +120,14 @@ def create(path, pid, shot, subject, lines):
         return (steps.window(s, EDITOR) or {}).get("focus")
 
     steps.press_until(path, "Tab", lambda s: focus(s) == "edtVoteTitle", "the subject box")
-    steps.xdotool("type", "--delay", "10", subject)
+    steps.type_taken(path, subject)
     steps.press_until(path, "Tab", lambda s: focus(s) == "memQuestions", "the questions")
     # Line by line: xdotool types a line break as a key Qt takes for no text.
     for i, line in enumerate(lines):
         if i > 0:
-            steps.key("Return")
+            steps.press_counted(path, "Return")
         if line:
-            steps.xdotool("type", "--delay", "10", line)
+            steps.type_taken(path, line)
     typed = steps.probe(path).get("sequence", 0)
     steps.wait_for(path, lambda s: s.get("sequence", 0) > typed + 1, "a probe after the typing was drawn")
     subprocess.run(["import", "-window", "root", shot], check=True)

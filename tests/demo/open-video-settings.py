@@ -108,6 +108,25 @@ def press_taken(path, press):
              "sign that the program took " + press)
 
 
+def keys_taken(path, send, count):
+    """Sends keys (send does) and waits until the program has taken count
+    more of them, so what comes next finds them dealt with."""
+    taken = probe(path).get("keys", 0)
+    send()
+    wait_for(path, lambda s: s.get("keys", 0) >= taken + count, "sign that the program took %d keys" % count)
+
+
+def press_counted(path, press):
+    """Presses the key and waits until the program has taken it, for a key
+    that moves no focus (Return in a box, an arrow in a list)."""
+    keys_taken(path, lambda: key(press), 1)
+
+
+def type_taken(path, text, delay="10"):
+    """Types the text and waits until the program has taken every character."""
+    keys_taken(path, lambda: xdotool("type", "--delay", delay, "--", text), len(text))
+
+
 def x_window(pid, w):
     """The X window of a probe window: its title and size."""
     found = xdotool("search", "--onlyvisible", "--pid", str(pid), "--name", "^" + w["title"] + "$")

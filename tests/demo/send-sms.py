@@ -66,7 +66,7 @@ def main():
     steps.wait_for(path, lambda s: len([c for c in form(sms)(s).get("children", []) if c == "PhoneButton"])
                    == len(numbers), "a button for each number")
     steps.press_until(path, "Tab", focus_on(sms, "memContent"), "the text")
-    steps.xdotool("type", "--delay", "20", text)
+    steps.type_taken(path, text, "20")
     steps.press_until(path, "Tab", focus_on(sms, "btnSend"), "the send button")
     steps.key("space")
     box = steps.wait_for(path, lambda s: steps.window(s, "QMessageBox") is not None, "the sent message box")

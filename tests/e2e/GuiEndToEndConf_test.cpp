@@ -653,13 +653,13 @@ TEST_F(ConfTab, CreatedFromTheMainWindowWithBobChosenInTheContactTree) {
   const std::string window = XWindowOf(Window(probe, form), palvo.Pid());
   ASSERT_TRUE(ActivateWindow(window, form)) << Text(probe);
   ASSERT_TRUE(PressUntilFocus(probe, form, QStringLiteral("edtSubject"))) << Text(probe);
-  ASSERT_TRUE(m_x.Type("Budget talk"));
+  ASSERT_TRUE(TypeAndWait(probe, "Budget talk")) << Text(probe);
 
   // The filter shortens the tree; his name typed in the tree picks his node.
   ASSERT_TRUE(PressUntilFocus(probe, form, QStringLiteral("edtFilter"))) << Text(probe);
-  ASSERT_TRUE(m_x.Type("Bob"));
+  ASSERT_TRUE(TypeAndWait(probe, "Bob")) << Text(probe);
   ASSERT_TRUE(PressUntilFocus(probe, form, QStringLiteral("tvSelUsers"))) << Text(probe);
-  ASSERT_TRUE(m_x.Type("Bob"));
+  ASSERT_TRUE(TypeAndWait(probe, "Bob")) << Text(probe);
   ASSERT_TRUE(PressUntilFocus(probe, form, QStringLiteral("btnAdd"))) << Text(probe);
   const auto chosen = [&](const QJsonObject& p) {
     for (const QJsonValue& list : Window(p, form)[QStringLiteral("lists")].toArray())
@@ -930,13 +930,14 @@ TEST_F(ConfVotes, AliceAsPresenterRunsAVoteFromTheToolbarThatBobAnswers) {
   probe = WaitProbe([&](const QJsonObject& p) { return !Window(p, editor).isEmpty(); });
   ASSERT_TRUE(ActivateWindow(XWindowOf(Window(probe, editor), palvo.Pid()), editor)) << Text(probe);
   ASSERT_TRUE(PressUntilFocus(probe, editor, QStringLiteral("edtVoteTitle"))) << Text(probe);
-  ASSERT_TRUE(m_x.Type("Team lunch"));
+  ASSERT_TRUE(TypeAndWait(probe, "Team lunch")) << Text(probe);
   ASSERT_TRUE(PressUntilFocus(probe, editor, QStringLiteral("memQuestions"))) << Text(probe);
   // Line by line: xdotool types a line break as a key Qt takes for no text.
   for (const char* line :
        {"Where shall we eat?", "Noodles", "Pizza", "", "What to drink?[&]", "Tea", "Juice"})
-    ASSERT_TRUE((*line == '\0' || m_x.Type(line)) && m_x.Key({"Return"}));
-  ASSERT_TRUE(m_x.Type("Water"));
+    ASSERT_TRUE((*line == '\0' || TypeAndWait(probe, line)) && PressAndWait(probe, {"Return"}))
+        << Text(probe);
+  ASSERT_TRUE(TypeAndWait(probe, "Water")) << Text(probe);
   ASSERT_TRUE(PressUntilFocus(probe, editor, QStringLiteral("btnOk"))) << Text(probe);
   ASSERT_TRUE(m_x.Key({"space"}));
   const auto created = bob.WaitPrefix("cb Vote.OnVoteCreated 21401 ");
@@ -998,7 +999,7 @@ TEST_F(ConfVotes, AliceAsPresenterRunsAVoteFromTheToolbarThatBobAnswers) {
   ASSERT_TRUE(ActivateWindow(conf, confClass)) << Text(probe);
   for (const char* tick : {"TVoteRadioButton", "TVoteCheckBox"}) {
     ASSERT_TRUE(PressUntilFocus(probe, confClass, QLatin1String(tick))) << Text(probe);
-    ASSERT_TRUE(m_x.Key({"space"}));
+    ASSERT_TRUE(PressAndWait(probe, {"space"})) << Text(probe);
   }
   ASSERT_TRUE(PressUntilFocus(probe, confClass, QStringLiteral("TVoteButton"))) << Text(probe);
   ASSERT_TRUE(m_x.Key({"space"}));
@@ -1039,7 +1040,7 @@ class ConfTools : public ConfTab {
   }
   // The window's control by keyboard: Tab to it, Space.
   bool PressButton(QJsonObject& probe, const std::string& window, const QString& cls, const QString& name) {
-    return ActivateWindow(window, cls) && PressUntilFocus(probe, cls, name) && m_x.Key({"space"});
+    return ActivateWindow(window, cls) && PressUntilFocus(probe, cls, name) && PressAndWait(probe, {"space"});
   }
   // Tab to the title bar's button, Space opens its menu, Down to the entry
   // and Return.
@@ -1130,7 +1131,7 @@ TEST_F(ConfTools, AliceSetsRecordingCallsANumberAndDeletesHerRecording) {
   const int smoothness = Property(probe, settings, "Smoothness").toInt();
   ASSERT_LT(smoothness, 4) << Text(probe);
   ASSERT_TRUE(PressUntilFocus(probe, settings, QStringLiteral("trbFPS"))) << Text(probe);
-  ASSERT_TRUE(m_x.Key({"Right"}));
+  ASSERT_TRUE(PressAndWait(probe, {"Right"})) << Text(probe);
   const std::filesystem::path folder = Root() / "recordings";
   std::filesystem::create_directories(folder);
   ASSERT_TRUE(PressUntilFocus(probe, settings, QStringLiteral("edtSavePath"))) << Text(probe);
@@ -1188,9 +1189,9 @@ TEST_F(ConfTools, AliceSetsRecordingCallsANumberAndDeletesHerRecording) {
   const std::string calls = Shown(probe, callout, palvo.Pid());
   ASSERT_FALSE(calls.empty()) << Text(probe);
   ASSERT_TRUE(PressUntilFocus(probe, callout, QStringLiteral("btnNumber5"))) << Text(probe);
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(m_x.Key({"space"}));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(PressAndWait(probe, {"space"})) << Text(probe);
   ASSERT_TRUE(PressUntilFocus(probe, callout, QStringLiteral("edtDisplayName"))) << Text(probe);
-  ASSERT_TRUE(m_x.Type("Front desk"));
+  ASSERT_TRUE(TypeAndWait(probe, "Front desk")) << Text(probe);
   ASSERT_TRUE(PressButton(probe, calls, callout, QStringLiteral("btnStartCall"))) << Text(probe);
   probe = WaitProbe([&](const QJsonObject& p) { return Window(p, callout).isEmpty(); });
   EXPECT_TRUE(Window(probe, callout).isEmpty()) << Text(probe);
@@ -1210,7 +1211,7 @@ TEST_F(ConfTools, AliceSetsRecordingCallsANumberAndDeletesHerRecording) {
   std::string ringing = Shown(probe, callout, palvo.Pid());
   ASSERT_FALSE(ringing.empty()) << Text(probe);
   ASSERT_TRUE(PressUntilFocus(probe, callout, QStringLiteral("edtPhoneNumber"))) << Text(probe);
-  ASSERT_TRUE(m_x.Key({"ctrl+a"}) && m_x.Type("777"));
+  ASSERT_TRUE(PressAndWait(probe, {"ctrl+a"}) && TypeAndWait(probe, "777")) << Text(probe);
   ASSERT_TRUE(PressButton(probe, ringing, callout, QStringLiteral("btnStartCall"))) << Text(probe);
   const auto rings = [&](const QJsonObject& p) {
     const QStringList rows = Strings(Property(p, callout, "Phones"));

@@ -175,8 +175,7 @@ TEST_F(PhoneContactRename, TheNewNameFromTheFriendsTabReachesTheDatabase) {
   EXPECT_TRUE(Screenshot(window, "Phone-ContactDialog"));
 
   ASSERT_TRUE(PressUntilFocus(probe, form, QStringLiteral("edtUsername"))) << Text(probe);
-  ASSERT_TRUE(m_x.Key({"ctrl+a"}));
-  ASSERT_TRUE(m_x.Type("Mum at home"));
+  ASSERT_TRUE(PressAndWait(probe, {"ctrl+a"}) && TypeAndWait(probe, "Mum at home")) << Text(probe);
   ASSERT_TRUE(PressUntilFocus(probe, form, QStringLiteral("btnOk"))) << Text(probe);
   ASSERT_TRUE(m_x.Key({"space"}));
   probe = WaitProbe([&](const QJsonObject& p) { return Window(p, form).isEmpty(); });

@@ -93,7 +93,7 @@ TEST_F(SmsSentFromTheMainWindow, ReachesTheServerAndTheBubbleShowsSent) {
       [](const QJsonObject& p) { return HasChild(Window(p, kSmsForm), QStringLiteral("PhoneButton")); });
   ASSERT_TRUE(HasChild(Window(probe, kSmsForm), QStringLiteral("PhoneButton"))) << Text(probe);
   ASSERT_TRUE(PressUntilFocus(probe, kSmsForm, QStringLiteral("memContent"))) << Text(probe);
-  ASSERT_TRUE(m_x.Type(text));
+  ASSERT_TRUE(TypeAndWait(probe, text)) << Text(probe);
   ASSERT_TRUE(PressUntilFocus(probe, kSmsForm, QStringLiteral("btnSend"))) << Text(probe);
   ASSERT_TRUE(m_x.Key({"space"}));
 
