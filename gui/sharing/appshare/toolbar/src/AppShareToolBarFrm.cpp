@@ -495,7 +495,9 @@ void TAppShareToolBarForm::tmCheckTimer() {
 void TAppShareToolBarForm::tmDelayActiveTimer() {
   tmDelayActive->Stop();
   TPalvoFormfn::ShowAndActivate(this);
-  setFocus();
+  // A button the user has moved to with the keyboard meanwhile keeps the
+  // focus: the next key is meant for it.
+  if (!isAncestorOf(focusWidget())) setFocus();
 }
 
 bool TAppShareToolBarForm::eventFilter(QObject* watched, QEvent* event) {

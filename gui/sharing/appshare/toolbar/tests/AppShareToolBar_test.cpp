@@ -80,6 +80,21 @@ TEST_F(AppShareToolBar, AFramelessStayOnTopToolWindowAtTheTopOfItsMonitor) {
     EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
 }
 
+// Shown, the bar takes the focus a moment later; a button the keyboard
+// reached meanwhile keeps it.
+TEST_F(AppShareToolBar, TheDelayedActivationLeavesAButtonItsFocus) {
+  TAppShareToolBarForm* bar = Show();
+  bar->btnStopAppShare->setFocus();
+  m_clock.Advance(TAppShareToolBarForm::kDelayActiveMs);
+  EXPECT_EQ(bar->focusWidget(), bar->btnStopAppShare);
+  // Without a control of its own focused, the bar itself takes it.
+  bar->btnStopAppShare->clearFocus();
+  ASSERT_EQ(bar->focusWidget(), nullptr);
+  bar->ShowToolBar(true);
+  m_clock.Advance(TAppShareToolBarForm::kDelayActiveMs);
+  EXPECT_EQ(bar->focusWidget(), bar);
+}
+
 TEST_F(AppShareToolBar, SlideStepsKeepThreePixelsOnTheMonitor) {
   struct Case {
     int top, height, monitorTop, expected;
