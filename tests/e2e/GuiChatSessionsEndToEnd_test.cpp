@@ -8,8 +8,10 @@
 // its toast and hung up by her; his file offer accepted in its toast lands
 // in her receive folder with his bytes, and one of a name her folder holds
 // lands beside it as "name(1).ext", its notice's forward link opening the
-// forward-file window with that copy; his request to control her desktop
-// accepted in its toast, his click record switches her main window's tab.
+// forward-file window with that copy, in which she picks bob by keyboard
+// and his driver hears her offline offer of it; his request to control her
+// desktop accepted in its toast, his click record switches her main
+// window's tab.
 // Hers: a file chosen in the dialog of her send-file button reaches his
 // driver whole; her audio call started by keyboard, accepted by him and
 // hung up; her voice message (SDL's disk driver as her microphone) reaches
@@ -326,6 +328,8 @@ TEST_F(ChatSessions, BobsFileAcceptedInTheToastArrivesInHerReceiveFolderEqual) {
 }
 
 TEST_F(ChatSessions, BobsFileOfANameHerFolderHoldsLandsBesideItAndItsNoticeForwardsIt) {
+  // A forwarded file goes to him offline, through the file store.
+  ASSERT_TRUE(ServeFileStore());
   DriverProcess bob("bob");
   QJsonObject probe;
   standin::ChildProcess& palvo = StartBoth(bob, probe);
@@ -371,9 +375,34 @@ TEST_F(ChatSessions, BobsFileOfANameHerFolderHoldsLandsBesideItAndItsNoticeForwa
   probe = WaitProbe(opened);
   ASSERT_TRUE(opened(probe)) << Text(probe);
   ASSERT_TRUE(ActivateWindow(XWindowOf(Window(probe, forward), palvo.Pid()), forward));
-  ASSERT_TRUE(m_x.Key({"Escape"}));
+
+  // Bob picked with the keyboard: the filter shortens the tree, his name
+  // typed in the tree picks his node, Add, then OK.
+  const auto chosen = [&](const QJsonObject& p) {
+    for (const QJsonValue& list : Window(p, forward)[QStringLiteral("lists")].toArray())
+      if (list[QStringLiteral("class")].toString() == QLatin1String("TNormalUserListBox"))
+        for (const QJsonValue& row : list[QStringLiteral("rows")].toArray())
+          if (row.toString().startsWith(QStringLiteral("Bob"))) return true;
+    return false;
+  };
+  ASSERT_TRUE(PressUntilFocus(probe, forward, QStringLiteral("edtFilter"))) << Text(probe);
+  ASSERT_TRUE(TypeAndWait(probe, "Bob")) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, forward, QStringLiteral("tvSelUsers"))) << Text(probe);
+  ASSERT_TRUE(TypeAndWait(probe, "Bob")) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, forward, QStringLiteral("btnAdd")) && PressAndWait(probe, {"space"}))
+      << Text(probe);
+  probe = WaitProbe(chosen);
+  ASSERT_TRUE(chosen(probe)) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, forward, QStringLiteral("btnOk")) && PressAndWait(probe, {"space"}))
+      << Text(probe);
   probe = WaitProbe([&](const QJsonObject& p) { return Window(p, forward).isEmpty(); });
   EXPECT_TRUE(Window(probe, forward).isEmpty()) << Text(probe);
+
+  // Bob's driver hears her offline offer of the copy.
+  EXPECT_TRUE(bob.WaitLine([](const std::string& line) {
+    return line.starts_with("cb FileTrans.OnFileTransImFileInvite 21101 5000000101 \"") &&
+           line.find("\"Lake trip(1).bin\"") != std::string::npos;
+  })) << bob.Transcript();
   bob.Quit();
   EXPECT_EQ(Terminate(palvo), 0);
 }
