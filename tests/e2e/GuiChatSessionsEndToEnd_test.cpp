@@ -3,15 +3,16 @@
 // test-pattern camera. Bob's: he calls alice, cancels, and calls again; she
 // accepts the second call in its toast with the keyboard, and her chat
 // window's video tab shows his camera (its stamp read from a grab of the
-// large picture); her hang-up puts the call's length in the prompt bar and
-// bob's driver prints the close of that call. His audio call accepted in
-// its toast and hung up by her; his file offer accepted in its toast lands
-// in her receive folder with his bytes, and one of a name her folder holds
-// lands beside it as "name(1).ext", its notice's forward link opening the
-// forward-file window with that copy, in which she picks bob by keyboard
-// and his driver hears her offline offer of it; his request to control her
-// desktop accepted in its toast, his click record switches her main
-// window's tab.
+// large picture), and the call's "ByVideo" sound session bob's side opens
+// is taken by her window by itself; her hang-up puts the call's length in
+// the prompt bar and bob's driver prints the close of that call and of its
+// sound. His audio call accepted in its toast and hung up by her; his file
+// offer accepted in its toast lands in her receive folder with his bytes,
+// and one of a name her folder holds lands beside it as "name(1).ext", its
+// notice's forward link opening the forward-file window with that copy, in
+// which she picks bob by keyboard and his driver hears her offline offer
+// of it; his request to control her desktop accepted in its toast, his
+// click record switches her main window's tab.
 // Hers: a file chosen in the dialog of her send-file button reaches his
 // driver whole; her audio call started by keyboard, accepted by him and
 // hung up; her voice message (SDL's disk driver as her microphone) reaches
@@ -250,6 +251,17 @@ TEST_F(ChatSessions, BobsSecondVideoCallAcceptedInTheToastShowsHisCameraAndHerHa
   ASSERT_TRUE(running(probe)) << Text(probe);
   ASSERT_TRUE(bob.WaitPrefix("cb Video.OnVideoChating 20506 \"e2e-call-2\" 5000000101")) << bob.Transcript();
 
+  // The call's sound: bob's side opens it as the inviting side does once
+  // the call is accepted, and her window takes it by itself, no audio
+  // panel and no toast of its own.
+  const std::string sound = "ByVideo{6f1c2a9e-0b3d-4e57-9a21-5c8d7e4f30b2}";
+  bob.Command("AudioInviteChat " + sound + " 5000000101");
+  ASSERT_TRUE(bob.WaitPrefix("cb Audio.OnAudioChating 20405 \"" + sound + "\" 5000000101"))
+      << bob.Transcript();
+  probe = Probe();
+  EXPECT_FALSE(HasChild(ChatWindow(probe, kBobId), QStringLiteral("pnlAudioChat"))) << Text(probe);
+  EXPECT_TRUE(Window(probe, kAudioToast).isEmpty()) << Text(probe);
+
   // His camera's stamp shows and counts up in her large picture.
   const QJsonObject chat = ChatWindow(probe, kBobId);
   const std::string window = XWindowOf(chat, palvo.Pid());
@@ -279,6 +291,8 @@ TEST_F(ChatSessions, BobsSecondVideoCallAcceptedInTheToastShowsHisCameraAndHerHa
   EXPECT_TRUE(ended(probe)) << Text(probe);
   EXPECT_TRUE(bob.WaitPrefix("cb Video.OnVideoChatClosed 20507 \"e2e-call-2\" 5000000101"))
       << bob.Transcript();
+  // Her hang-up ends the call's sound too.
+  EXPECT_TRUE(bob.WaitPrefix("cb Audio.OnAudioChatClosed 20404 ")) << bob.Transcript();
   bob.Quit();
   EXPECT_EQ(Terminate(palvo), 0);
 }
