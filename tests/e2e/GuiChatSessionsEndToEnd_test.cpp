@@ -3,13 +3,16 @@
 // test-pattern camera. Bob's: he calls alice, cancels, and calls again; she
 // accepts the second call in its toast with the keyboard, and her chat
 // window's video tab shows his camera (its stamp read from a grab of the
-// large picture); her hang-up puts the call's length in the prompt bar and
-// bob's driver prints the close of that call. His audio call accepted in
-// its toast and hung up by her; his file offer accepted in its toast lands
-// in her receive folder with his bytes, and one of a name her folder holds
-// lands beside it as "name(1).ext", its notice's forward link opening the
-// forward-file window with that copy; his request to control her desktop
-// accepted in its toast, his click record switches her main window's tab.
+// large picture), and the call's "ByVideo" sound session bob's side opens
+// is taken by her window by itself; her hang-up puts the call's length in
+// the prompt bar and bob's driver prints the close of that call and of its
+// sound. His audio call accepted in its toast and hung up by her; his file
+// offer accepted in its toast lands in her receive folder with his bytes,
+// and one of a name her folder holds lands beside it as "name(1).ext", its
+// notice's forward link opening the forward-file window with that copy, in
+// which she picks bob by keyboard and his driver hears her offline offer
+// of it; his request to control her desktop accepted in its toast, his
+// click record switches her main window's tab.
 // Hers: a file chosen in the dialog of her send-file button reaches his
 // driver whole; her audio call started by keyboard, accepted by him and
 // hung up; her voice message (SDL's disk driver as her microphone) reaches
@@ -248,6 +251,17 @@ TEST_F(ChatSessions, BobsSecondVideoCallAcceptedInTheToastShowsHisCameraAndHerHa
   ASSERT_TRUE(running(probe)) << Text(probe);
   ASSERT_TRUE(bob.WaitPrefix("cb Video.OnVideoChating 20506 \"e2e-call-2\" 5000000101")) << bob.Transcript();
 
+  // The call's sound: bob's side opens it as the inviting side does once
+  // the call is accepted, and her window takes it by itself, no audio
+  // panel and no toast of its own.
+  const std::string sound = "ByVideo{6f1c2a9e-0b3d-4e57-9a21-5c8d7e4f30b2}";
+  bob.Command("AudioInviteChat " + sound + " 5000000101");
+  ASSERT_TRUE(bob.WaitPrefix("cb Audio.OnAudioChating 20405 \"" + sound + "\" 5000000101"))
+      << bob.Transcript();
+  probe = Probe();
+  EXPECT_FALSE(HasChild(ChatWindow(probe, kBobId), QStringLiteral("pnlAudioChat"))) << Text(probe);
+  EXPECT_TRUE(Window(probe, kAudioToast).isEmpty()) << Text(probe);
+
   // His camera's stamp shows and counts up in her large picture.
   const QJsonObject chat = ChatWindow(probe, kBobId);
   const std::string window = XWindowOf(chat, palvo.Pid());
@@ -277,6 +291,8 @@ TEST_F(ChatSessions, BobsSecondVideoCallAcceptedInTheToastShowsHisCameraAndHerHa
   EXPECT_TRUE(ended(probe)) << Text(probe);
   EXPECT_TRUE(bob.WaitPrefix("cb Video.OnVideoChatClosed 20507 \"e2e-call-2\" 5000000101"))
       << bob.Transcript();
+  // Her hang-up ends the call's sound too.
+  EXPECT_TRUE(bob.WaitPrefix("cb Audio.OnAudioChatClosed 20404 ")) << bob.Transcript();
   bob.Quit();
   EXPECT_EQ(Terminate(palvo), 0);
 }
@@ -326,6 +342,8 @@ TEST_F(ChatSessions, BobsFileAcceptedInTheToastArrivesInHerReceiveFolderEqual) {
 }
 
 TEST_F(ChatSessions, BobsFileOfANameHerFolderHoldsLandsBesideItAndItsNoticeForwardsIt) {
+  // A forwarded file goes to him offline, through the file store.
+  ASSERT_TRUE(ServeFileStore());
   DriverProcess bob("bob");
   QJsonObject probe;
   standin::ChildProcess& palvo = StartBoth(bob, probe);
@@ -371,9 +389,34 @@ TEST_F(ChatSessions, BobsFileOfANameHerFolderHoldsLandsBesideItAndItsNoticeForwa
   probe = WaitProbe(opened);
   ASSERT_TRUE(opened(probe)) << Text(probe);
   ASSERT_TRUE(ActivateWindow(XWindowOf(Window(probe, forward), palvo.Pid()), forward));
-  ASSERT_TRUE(m_x.Key({"Escape"}));
+
+  // Bob picked with the keyboard: the filter shortens the tree, his name
+  // typed in the tree picks his node, Add, then OK.
+  const auto chosen = [&](const QJsonObject& p) {
+    for (const QJsonValue& list : Window(p, forward)[QStringLiteral("lists")].toArray())
+      if (list[QStringLiteral("class")].toString() == QLatin1String("TNormalUserListBox"))
+        for (const QJsonValue& row : list[QStringLiteral("rows")].toArray())
+          if (row.toString().startsWith(QStringLiteral("Bob"))) return true;
+    return false;
+  };
+  ASSERT_TRUE(PressUntilFocus(probe, forward, QStringLiteral("edtFilter"))) << Text(probe);
+  ASSERT_TRUE(TypeAndWait(probe, "Bob")) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, forward, QStringLiteral("tvSelUsers"))) << Text(probe);
+  ASSERT_TRUE(TypeAndWait(probe, "Bob")) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, forward, QStringLiteral("btnAdd")) && PressAndWait(probe, {"space"}))
+      << Text(probe);
+  probe = WaitProbe(chosen);
+  ASSERT_TRUE(chosen(probe)) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, forward, QStringLiteral("btnOk")) && PressAndWait(probe, {"space"}))
+      << Text(probe);
   probe = WaitProbe([&](const QJsonObject& p) { return Window(p, forward).isEmpty(); });
   EXPECT_TRUE(Window(probe, forward).isEmpty()) << Text(probe);
+
+  // Bob's driver hears her offline offer of the copy.
+  EXPECT_TRUE(bob.WaitLine([](const std::string& line) {
+    return line.starts_with("cb FileTrans.OnFileTransImFileInvite 21101 5000000101 \"") &&
+           line.find("\"Lake trip(1).bin\"") != std::string::npos;
+  })) << bob.Transcript();
   bob.Quit();
   EXPECT_EQ(Terminate(palvo), 0);
 }
