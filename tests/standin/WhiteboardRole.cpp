@@ -85,9 +85,18 @@ void WhiteboardRole::Keep(const MWhiteBoardMessage& record) {
       board.currentPage = record.ncurrentpage();
       board.index = record.nindex();
       return;
-    case WHITEBOARDTYPE_ADDDOC:
-      board.document = record;
+    case WHITEBOARDTYPE_ADDDOC: {
+      // A later record of the same file replaces it; a new file is kept beside.
+      const std::string& file = record.mdocfiledescmsg().sfileid();
+      const auto same = std::find_if(board.documents.begin(), board.documents.end(), [&](const auto& kept) {
+        return kept.mdocfiledescmsg().sfileid() == file;
+      });
+      if (same != board.documents.end())
+        *same = record;
+      else
+        board.documents.push_back(record);
       return;
+    }
     case WHITEBOARDTYPE_DYNAMIC:
       board.presentation = record;
       return;
@@ -118,7 +127,7 @@ void WhiteboardRole::Replay(Server& server, Connection& c, const std::string& me
   send(Marker(mediaId, WHITEBOARDTYPE_DATABEGIN));
   if (found != m_boards.end()) {
     for (const MWhiteBoardMessage& record : found->second.data) send(record);
-    if (found->second.document) send(*found->second.document);
+    for (const MWhiteBoardMessage& document : found->second.documents) send(document);
     if (found->second.presentation) send(*found->second.presentation);
   }
   send(Marker(mediaId, WHITEBOARDTYPE_DATAEND));

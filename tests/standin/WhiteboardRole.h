@@ -16,8 +16,9 @@
 // relayed unchanged. For each whiteboard the role keeps what a member who
 // comes later needs: the page ids of the add-page records (6) in order and
 // the last active page (7), the data records (2, 3, 4) in order, less those
-// whose data id a remove (5) named, and the latest add-document (10) and
-// live-presentation (14) records. A connection that applies a media id gets
+// whose data id a remove (5) named, the add-document records (10), the
+// latest of each file (a shared document sends one per page), and the
+// latest live-presentation record (14). A connection that applies a media id gets
 // a page list (9) when pages are known, then always a data begin (11), the
 // kept data records, the kept document records and a data end (12).
 //
@@ -49,7 +50,8 @@ class WhiteboardRole : public Role {
     std::int32_t currentPage = 0;  // of the last active page or add page
     std::int32_t index = 0;
     std::vector<MWhiteBoardMessage> data;
-    std::optional<MWhiteBoardMessage> document;
+    // One add-document record per file (a shared document sends one per page).
+    std::vector<MWhiteBoardMessage> documents;
     std::optional<MWhiteBoardMessage> presentation;
   };
 

@@ -74,6 +74,14 @@ MWhiteBoardMessage BoardRecord(EWHITEBOARDTYPE type, const std::string& mediaId,
   return record;
 }
 
+// A shared document's record of one page's file.
+MWhiteBoardMessage DocRecord(const std::string& fileId, const std::string& url) {
+  MWhiteBoardMessage record = BoardRecord(WHITEBOARDTYPE_ADDDOC, "wb1");
+  record.mutable_mdocfiledescmsg()->set_sfileid(fileId);
+  record.mutable_mdocfiledescmsg()->set_sdownurl(url);
+  return record;
+}
+
 // Nothing is on its way to the socket: the heartbeat sent now comes back first.
 template <typename Message>
 void ExpectQuiet(FramedSocket& socket) {
@@ -430,7 +438,9 @@ TEST_F(StandinSmall, WhiteboardsRelayToTheirMembersAndReplayForLateJoiners) {
                                      BoardRecord(WHITEBOARDTYPE_ADDDATA, "wb1", "d1", "<a/>"),
                                      mine,
                                      BoardRecord(WHITEBOARDTYPE_REMOVEDATA, "wb1", "d1"),
-                                     BoardRecord(WHITEBOARDTYPE_ADDDOC, "wb1")};
+                                     DocRecord("p1", "one"),
+                                     DocRecord("p2", "two"),
+                                     DocRecord("p1", "one again")};
   for (const MWhiteBoardMessage& record : sent) {
     alice->Send(Bytes(record));
     EXPECT_EQ(ReadFrame(*bob), Bytes(record)) << record.ShortDebugString();
@@ -452,7 +462,9 @@ TEST_F(StandinSmall, WhiteboardsRelayToTheirMembersAndReplayForLateJoiners) {
   EXPECT_EQ(Next<MWhiteBoardMessage>(*late).ShortDebugString(), list.ShortDebugString());
   EXPECT_EQ(ReadFrame(*late), begin);
   EXPECT_EQ(ReadFrame(*late), Bytes(mine));
-  EXPECT_EQ(ReadFrame(*late), Bytes(BoardRecord(WHITEBOARDTYPE_ADDDOC, "wb1")));
+  // Each page's document record, the later of one file in its place.
+  EXPECT_EQ(ReadFrame(*late), Bytes(DocRecord("p1", "one again")));
+  EXPECT_EQ(ReadFrame(*late), Bytes(DocRecord("p2", "two")));
   EXPECT_EQ(ReadFrame(*late), end);
   ExpectQuiet<MWhiteBoardMessage>(*late);
 }
