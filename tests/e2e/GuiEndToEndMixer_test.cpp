@@ -160,10 +160,30 @@ TEST_F(ConfMixer, AliceSynchronisesBobsCameraAndMixesItIntoTheFirstPanel) {
         .join(QLatin1Char('|'))
         .contains(QStringLiteral("Bob camera"));
   };
-  probe = WaitProbe(offered);
-  ASSERT_TRUE(offered(probe)) << Text(probe);
-  ASSERT_TRUE(m_x.Key({"Down"}));
-  ASSERT_TRUE(m_x.Key({"Return"}));
+  // Keys go to the picker once the window manager has made it active: a
+  // key before that went to the conference window.
+  const auto ready = [&](const QJsonObject& p) {
+    const QJsonObject window = Window(p, picker);
+    return offered(p) && window[QStringLiteral("active")].toBool() &&
+           window[QStringLiteral("focus")].toString() == QLatin1String("edtSearch");
+  };
+  probe = WaitProbe(ready);
+  ASSERT_TRUE(ready(probe)) << Text(probe);
+  // Down takes the keys from the search box to the list; on to bob's
+  // camera, wherever the list has it.
+  const auto current = [&](const QJsonObject& p) {
+    for (const QJsonValue& list : Window(p, picker)[QStringLiteral("lists")].toArray()) {
+      if (list[QStringLiteral("objectName")].toString() != QLatin1String("VideoList")) continue;
+      const QJsonArray rows = list[QStringLiteral("rows")].toArray();
+      const int row = list[QStringLiteral("current")].toInt(-1);
+      return row >= 0 && row < rows.size() ? rows[row].toString() : QString();
+    }
+    return QString();
+  };
+  for (int i = 0; i < 4 && !current(probe).contains(QStringLiteral("Bob camera")); ++i)
+    ASSERT_TRUE(PressAndWait(probe, {"Down"})) << Text(probe);
+  ASSERT_TRUE(current(probe).contains(QStringLiteral("Bob camera"))) << Text(probe);
+  ASSERT_TRUE(PressAndWait(probe, {"Return"})) << Text(probe);
   EXPECT_TRUE(bob.WaitPrefix("cb VideoMixer.OnVideoMixerDeviceAdded 21603 \"" + made[3] + "\" " +
                              std::to_string(kBob)))
       << bob.Transcript();
