@@ -514,10 +514,22 @@ void CP2PNetController::NotifyP2PHandShake(const std::string& text, CP2PProxy* p
   bool allowed = true;
   switch (packet->code) {
     case p2p::kSenderHello:
-    case p2p::kAcceptorHello:
+    case p2p::kAcceptorHello: {
+      // Both ends dial from their listening ports, so this side's dial for
+      // one media id and the peer's for another can meet in one connection.
+      // Each end would take it for the other's hello and never see its own
+      // completed: the link goes, and both media ids fall back.
+      P2PProxyInfo dial;
+      if (GetProxyInfo(pProxy, dial) && dial.sMediaID != id) {
+        PALVO_LOG(3, "CP2PNetController: the dial for %s met the peer's dial for %s; closing %p",
+                  dial.sMediaID.c_str(), id.c_str(), static_cast<void*>(pProxy));
+        pProxy->CloseConnect();
+        return;
+      }
       if (!current && HoldHelloOfUnknownChannel(id, text, pProxy)) return;
       allowed = IsAnnouncedPeer(id, pProxy);
       break;
+    }
     case p2p::kAccepted:
     case p2p::kDone:
     case p2p::kDiscard:

@@ -210,6 +210,11 @@ class RawClient {
       m_localPort = ntohs(a.sin_port);
   }
   explicit RawClient(int port) : RawClient() { Connect(port); }
+  // A connection accepted by a RawListener.
+  struct Accepted {
+    int fd;
+  };
+  explicit RawClient(Accepted accepted) : m_fd(accepted.fd), m_connected(accepted.fd >= 0) {}
   ~RawClient() { ::close(m_fd); }
   // Bound but not yet connected, the port refuses connections at once.
   int LocalPort() const { return m_localPort; }
@@ -272,6 +277,33 @@ class RawClient {
   int m_localPort = 0;
   bool m_connected = false;
   std::string m_inbox;
+};
+
+// A loopback port whose connections the test takes one by one.
+class RawListener {
+ public:
+  RawListener() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(m_fd, 8) == 0 &&
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      m_port = ntohs(a.sin_port);
+  }
+  ~RawListener() { ::close(m_fd); }
+  int Port() const { return m_port; }
+  // The next connection; nullptr when none came in time.
+  std::unique_ptr<RawClient> Accept() {
+    pollfd p{m_fd, POLLIN, 0};
+    if (::poll(&p, 1, kPatienceMs) <= 0) return nullptr;
+    const int fd = ::accept(m_fd, nullptr, nullptr);
+    return fd < 0 ? nullptr : std::make_unique<RawClient>(RawClient::Accepted{fd});
+  }
+
+ private:
+  int m_fd;
+  int m_port = 0;
 };
 
 // A loopback port that takes no connection: its accept queue is full and
@@ -588,6 +620,34 @@ TEST_F(P2PChannel, SideOnTheRelayAnswersUseRelay) {
   peer.SendFrame("03on-relay");
   EXPECT_EQ(peer.ReadFrame(), std::optional<std::string>("08on-relay"));
   EXPECT_EQ(a.Opens("on-relay"), 1);
+}
+
+// Both ends dial from their listening ports: this side's dial for one media
+// id can meet the peer's dial for another in one connection, each end
+// sending the hello of its own. Taking that link for the peer's media id
+// would leave this side's own without a link and without the relay for
+// good. The link is closed, and both media ids go to the relay.
+TEST_F(P2PChannel, OwnDialThatCarriesThePeersHelloForAnotherMediaIdIsClosed) {
+  const char* const hellos[] = {"01", "03"};
+  for (const char* hello : hellos) {
+    SCOPED_TRACE(hello);
+    auto ticks = std::make_shared<Fundara::ManualTicks>();
+    Peer a(ticks);
+    a.Listen();
+    RawListener peer;
+    a.CreateChannel("own", Info(0, peer.Port(), RelayPort()));
+    auto met = peer.Accept();
+    ASSERT_TRUE(met);
+    EXPECT_EQ(met->ReadFrame(), std::optional<std::string>("03own"));
+    // The other media id's own dial fails at once: the pair of addresses
+    // is taken.
+    a.CreateChannel("other", Info(1, peer.Port(), RelayPort()));
+    met->SendFrame(std::string(hello) + "other");
+    EXPECT_TRUE(met->ClosedByPeer(kPatienceMs));
+    ASSERT_TRUE(TickUntil(a, *ticks, [&] { return a.Opens("own") == 1 && a.Opens("other") == 1; }));
+    EXPECT_FALSE(a.OnPeerLink("own"));
+    EXPECT_FALSE(a.OnPeerLink("other"));
+  }
 }
 
 // Handshakes that do not belong to a channel of this side, from its peer,
