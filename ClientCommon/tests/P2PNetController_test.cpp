@@ -195,20 +195,32 @@ bool TickUntil(Peer& peer, Fundara::ManualTicks& ticks, Pred pred) {
   });
 }
 
+// The loopback address at that port (0: any).
+sockaddr_in Loopback(int port = 0) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  return a;
+}
+
+// Binds the socket to a free loopback port, listening with that backlog
+// unless it is negative; the port, 0 when that failed.
+int BindLoopback(int fd, int backlog = -1) {
+  sockaddr_in a = Loopback();
+  socklen_t len = sizeof a;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return 0;
+  if (backlog >= 0 && ::listen(fd, backlog) != 0) return 0;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return 0;
+  return ntohs(a.sin_port);
+}
+
 // A plain TCP client speaking the framed link by hand. Its local port is
 // bound when it is made and stays its own until it goes: a port looked up
 // free and bound again later may meanwhile be another test's.
 class RawClient {
  public:
-  RawClient() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-      m_localPort = ntohs(a.sin_port);
-  }
+  RawClient() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)), m_localPort(BindLoopback(m_fd)) {}
   explicit RawClient(int port) : RawClient() { Connect(port); }
   // A connection accepted by a RawListener.
   struct Accepted {
@@ -219,11 +231,8 @@ class RawClient {
   // Bound but not yet connected, the port refuses connections at once.
   int LocalPort() const { return m_localPort; }
   bool Connect(int port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    m_connected = m_localPort > 0 && ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    const sockaddr_in a = Loopback(port);
+    m_connected = m_localPort > 0 && ::connect(m_fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
     return m_connected;
   }
   bool Connected() const { return m_connected; }
@@ -282,15 +291,7 @@ class RawClient {
 // A loopback port whose connections the test takes one by one.
 class RawListener {
  public:
-  RawListener() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(m_fd, 8) == 0 &&
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-      m_port = ntohs(a.sin_port);
-  }
+  RawListener() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)), m_port(BindLoopback(m_fd, 8)) {}
   ~RawListener() { ::close(m_fd); }
   int Port() const { return m_port; }
   // The next connection; nullptr when none came in time.
@@ -312,17 +313,11 @@ class Blackhole {
  public:
   Blackhole() {
     m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(m_listen, 0);
-    socklen_t len = sizeof a;
-    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
-    m_port = ntohs(a.sin_port);
+    m_port = BindLoopback(m_listen, 0);
+    const sockaddr_in a = Loopback(m_port);
     for (int& fd : m_fillers) {
       fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
     }
     // The accept queue is full once a filler got in; later attempts hang.
     pollfd filled[2] = {{m_fillers[0], POLLOUT, 0}, {m_fillers[1], POLLOUT, 0}};
