@@ -41,6 +41,20 @@ class TNamedRows : public TBaseDrawListBox {
   QString RowText(int row) const override { return names.value(row); }
 };
 
+// The probe file's object once the program has written one newer than
+// <earlier> (its sequence); empty when none came in time.
+QJsonObject WrittenAfter(const QString& file, int earlier) {
+  const QDeadlineTimer deadline(60000);
+  while (!deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) continue;
+    const QJsonObject object = QJsonDocument::fromJson(in.readAll()).object();
+    if (object[QStringLiteral("sequence")].toInt() > earlier) return object;
+  }
+  return QJsonObject();
+}
+
 QJsonObject WindowNamed(const QJsonObject& snapshot, const QString& objectName) {
   for (const QJsonValue& window : snapshot[QStringLiteral("windows")].toArray()) {
     if (window[QStringLiteral("objectName")].toString() == objectName) return window.toObject();
@@ -258,17 +272,8 @@ TEST(GuiProbe, WritesItsFileAtOnceAndAgain) {
   const QString file = folder.filePath(QStringLiteral("probe.json"));
   qputenv("PALVO_GUI_PROBE", file.toUtf8());
   StartIfAsked();
-  auto sequenceAfter = [&](int earlier) {
-    const QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-      QFile in(file);
-      if (!in.open(QIODevice::ReadOnly)) continue;
-      const QJsonObject object = QJsonDocument::fromJson(in.readAll()).object();
-      const int sequence = object[QStringLiteral("sequence")].toInt();
-      if (sequence > earlier) return sequence;
-    }
-    return -1;
+  const auto sequenceAfter = [&](int earlier) {
+    return WrittenAfter(file, earlier)[QStringLiteral("sequence")].toInt(-1);
   };
   const int first = sequenceAfter(0);
   ASSERT_GT(first, 0);
@@ -335,18 +340,7 @@ TEST(GuiProbeSoon, WritesTheFileWhenTheFocusOrAMenusHighlightMoves) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   first->setFocus();
   StartIfAsked();
-  // The written object once it is newer than <earlier>.
-  auto written = [&](int earlier) {
-    const QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-      QFile in(file);
-      if (!in.open(QIODevice::ReadOnly)) continue;
-      const QJsonObject object = QJsonDocument::fromJson(in.readAll()).object();
-      if (object[QStringLiteral("sequence")].toInt() > earlier) return object;
-    }
-    return QJsonObject();
-  };
+  const auto written = [&](int earlier) { return WrittenAfter(file, earlier); };
   const QJsonObject atStart = written(0);
   ASSERT_EQ(WindowNamed(atStart, QStringLiteral("FocusForm"))[QStringLiteral("focus")].toString(),
             QStringLiteral("edtFirst"));
