@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+
 #include "DrawingTestSupport.h"
 #include "quarv/GuiServices.h"
 #include "quarv/IconsForm.h"
@@ -224,6 +229,24 @@ TEST_F(PicturesTest, AvatarsAndFileIcons) {
   EXPECT_EQ(form.sil16.GetImage(text).size(), QSize(16, 16));
   // White behind the file pictures.
   EXPECT_EQ(qAlpha(form.sil32.GetImage(form.sil32.GetFolderIconIndex(false)).pixel(0, 0)), 255);
+}
+
+// A shipped picture must be what its name says: a PNG written under a .gif
+// name loads only through the fallback and is rewritten on the next drawing run.
+TEST_F(PicturesTest, EachShippedOneHoldsTheFormatItsNameSays) {
+  const QHash<QString, QByteArray> formatOf = {
+      {QStringLiteral("gif"), "gif"},   {QStringLiteral("png"), "png"}, {QStringLiteral("jpg"), "jpeg"},
+      {QStringLiteral("jpeg"), "jpeg"}, {QStringLiteral("bmp"), "bmp"}, {QStringLiteral("ico"), "ico"}};
+  int seen = 0;
+  QDirIterator it(test::SourceDataDir(), QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    const auto format = formatOf.constFind(QFileInfo(file).suffix().toLower());
+    if (format == formatOf.cend()) continue;
+    ++seen;
+    EXPECT_EQ(QImageReader::imageFormat(file), *format) << qPrintable(file);
+  }
+  EXPECT_GT(seen, 0) << "no pictures under " << qPrintable(test::SourceDataDir());
 }
 
 }  // namespace
