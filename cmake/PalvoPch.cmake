@@ -312,7 +312,9 @@ function(palvo_precompile_headers)
       get_target_property(includes ${target} INCLUDE_DIRECTORIES)
       if(qt AND TARGET PalvoPch_test_appcore AND "${_palvo_appcore_tests}" IN_LIST includes)
         target_precompile_headers(${target} REUSE_FROM PalvoPch_test_appcore)
-      elseif(qt AND TARGET PalvoPch_test_qt)
+      elseif(qt AND (widgets OR _palvo_pch_wide) AND TARGET PalvoPch_test_qt)
+        # GCC refuses the Widgets header in a program without Qt Widgets and
+        # then parses its text without their include folders.
         target_precompile_headers(${target} REUSE_FROM PalvoPch_test_qt)
       elseif(protocol)
         target_precompile_headers(${target} REUSE_FROM PalvoPch_test_protocol)

@@ -3,9 +3,12 @@
 // window manager on both of its paths, and raising an iconified window
 // under openbox.
 
+// <QImage> comes before Xlib (X11TestWindows.h), whose macros (Status, None,
+// Bool) break Qt's headers in this program's units.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <chrono>
 #include <functional>
 #include <memory>

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 #include <cstdio>
 #include <memory>
 #include <string>

@@ -3,6 +3,7 @@
 // 21401), the vote events, the double click by status, the keyboard, a lost
 // connection, translation and the look.
 
+#include <QTest>
 #include <QTimer>
 
 #include "ConfToolsTest.h"

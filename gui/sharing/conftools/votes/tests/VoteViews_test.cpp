@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include "ConfToolsTest.h"
 #include "quarv/QuarvPersistent.h"
