@@ -13,7 +13,10 @@
 #   program_qt     other programs on Qt Widgets (benchmarks, fuzz targets, tools)
 #   protocol       libraries marked with the target property PALVO_PCH set to
 #                  "protocol": those whose units (unity batches) nearly all
-#                  use the generated protocol classes
+#                  use the generated protocol classes, and a module's
+#                  shared library <Name> beside its objects <Name>_obj so
+#                  marked (its one unit of the module's entry includes the
+#                  module's header)
 #   qt             Qt Widgets libraries that export everything (default
 #                  visibility, inline functions too) and compile with
 #                  QT_NO_CAST_FROM_ASCII, as the GUI libraries do: one header
@@ -22,6 +25,10 @@
 #                  sanitizers)
 #   lib            other libraries of our own code (hidden visibility): the
 #                  standard headers only (clang builds)
+#   program_protocol  other programs that link the protocol classes or a
+#                  "protocol" target directly (benchmarks and fuzz targets of
+#                  the modules): the standard headers and the protocol
+#                  classes (clang builds)
 #   program        other programs: the standard headers only (clang builds)
 #   PalvoProto     the protocol library itself, which compiles the generated
 #                  classes: a header of its own of them (clang builds; it
@@ -251,6 +258,9 @@ function(palvo_precompile_headers)
   if(_palvo_pch_wide)
     _palvo_pch_donor(PalvoPch_lib lib HEADERS ${_palvo_pch_std})
     _palvo_pch_donor(PalvoPch_program exe HEADERS ${_palvo_pch_std})
+    _palvo_pch_donor(PalvoPch_program_protocol exe
+      HEADERS ${_palvo_pch_std} ${proto_headers}
+      LIBS Palvo::Proto)
   endif()
   if(PALVO_GUI)
     find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test)
@@ -294,6 +304,12 @@ function(palvo_precompile_headers)
     get_target_property(definitions ${target} COMPILE_DEFINITIONS)
     get_target_property(inlines_hidden ${target} VISIBILITY_INLINES_HIDDEN)
     _palvo_source_kinds(has_cxx plain ${target})
+    if(NOT mark AND TARGET ${target}_obj)
+      get_target_property(objects_mark ${target}_obj PALVO_PCH)
+      if(objects_mark STREQUAL "protocol")
+        set(mark protocol)
+      endif()
+    endif()
     if(mark STREQUAL "none" OR NOT has_cxx)
       continue()
     endif()
@@ -329,6 +345,8 @@ function(palvo_precompile_headers)
       # it would silently lose.
       if(widgets AND PALVO_GUI AND NOT "QT_NO_CAST_FROM_ASCII" IN_LIST definitions)
         target_precompile_headers(${target} REUSE_FROM PalvoPch_program_qt)
+      elseif(_palvo_pch_wide AND NOT qt AND plain AND protocol)
+        target_precompile_headers(${target} REUSE_FROM PalvoPch_program_protocol)
       elseif(_palvo_pch_wide AND NOT qt AND plain)
         target_precompile_headers(${target} REUSE_FROM PalvoPch_program)
       endif()
