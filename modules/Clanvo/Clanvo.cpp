@@ -4,6 +4,7 @@
 #include "DissGroupOper.h"
 #include "GroupRecords.h"
 #include "ModuleEntry.h"
+#include "ProtoPeek.h"
 #include "ProtoUtil.h"
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
@@ -135,6 +136,9 @@ int CClanvo::RefuseApplyJoinGroup(std::int32_t nGroupType, std::int64_t nGroupID
 
 int CClanvo::OnRecvDBMediaMsg(hubrix::Bytes data) {
   if (data.size < 0 || (data.size > 0 && data.data == nullptr)) return 0;
+  // Every DB answer passes here, a login's member lists too: the others are left unread.
+  if (palvo::proto::IsOtherDBType(data.data, static_cast<std::size_t>(data.size), {EDBMSGTYPE_GROUPOPER}))
+    return 0;
   MDBMediaMessage answer;
   if (!palvo::proto::Parse(data.data, static_cast<std::size_t>(data.size), answer)) {
     LogDropped("a database record that does not parse");

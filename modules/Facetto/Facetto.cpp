@@ -308,6 +308,9 @@ int CFacetto::OnGetFriendAvatar(const char* szUserXml) {
     if (user.systemAvatar || user.id <= 0) continue;
     // Once per session: the lists repeat the same users.
     if (!m_fetched.insert(user.id).second) continue;
+    // Most of a large directory has no picture of its own: nothing to fetch
+    // and nothing worth a log line per user.
+    if (user.name.empty()) continue;
     GetAvatar(user.id, user.name, user.location);
   }
   return 0;

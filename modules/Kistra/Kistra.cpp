@@ -4,6 +4,7 @@
 
 #include "ModuleEntry.h"
 #include "P2PNetController.h"
+#include "ProtoPeek.h"
 #include "ProtoUtil.h"
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
@@ -452,6 +453,9 @@ void CKistra::vOnWriteDataOK(CMediaProxy*, const char*, int length) {
 
 int CKistra::OnRecvDBMediaMsg(hubrix::Bytes data) {
   if (m_bStopped || data.size < 0) return 0;
+  // Every DB answer passes here, a login's member lists too: the others are left unread.
+  if (palvo::proto::IsOtherDBType(data.data, static_cast<std::size_t>(data.size), {EDBMSGTYPE_FILEBOX}))
+    return 0;
   MDBMediaMessage answer;
   if (!palvo::proto::Parse(data.data, static_cast<std::size_t>(data.size), answer)) {
     LogBad("a DB answer that does not parse", data.size);

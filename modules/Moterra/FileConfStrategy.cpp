@@ -9,6 +9,7 @@
 #include "ConfCmdSerializer.h"
 #include "Moterra.h"
 #include "P2PNetController.h"
+#include "ProtoPeek.h"
 #include "ProtoUtil.h"
 #include "hubrix/BusHandler.h"
 #include "hubrix/CoreInterface.h"
@@ -273,6 +274,10 @@ int CFileConfStrategy::GetGroupFileInfo(std::int32_t nGroupType, std::int64_t nG
 // ---- The database's answers and the channel's notices ----
 
 int CFileConfStrategy::OnRecvDBMediaMsg(hubrix::Bytes data) {
+  // Every DB answer passes here, a login's member lists too: the others are left unread.
+  if (data.size >= 0 &&
+      palvo::proto::IsOtherDBType(data.data, static_cast<std::size_t>(data.size), {EDBMSGTYPE_GROUPOPER}))
+    return 0;
   MDBMediaMessage answer;
   if (data.size < 0 || (data.size > 0 && data.data == nullptr) ||
       !palvo::proto::Parse(data.data, static_cast<std::size_t>(data.size), answer))

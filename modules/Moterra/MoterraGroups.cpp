@@ -1,11 +1,15 @@
 // Conference group requests (create, delete, invite, kick, member and
 // recording lists, mute-all) and what the user is told of conferences:
 // notices, invitations, reminders and the database's lists.
+#include <cstdint>
+#include <optional>
+
 #include "ConfCmdSerializer.h"
 #include "ConfSerializeDetail.h"
 #include "ConfUserDomainCache.h"
 #include "ConfXml.h"
 #include "Moterra.h"
+#include "ProtoPeek.h"
 #include "ProtoUtil.h"
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
@@ -23,6 +27,26 @@ namespace {
 bool ReadBytes(hubrix::Bytes data, google::protobuf::Message& out) {
   if (data.size < 0 || (data.size > 0 && data.data == nullptr)) return false;
   return static_cast<bool>(palvo::proto::Parse(data.data, static_cast<std::size_t>(data.size), out));
+}
+
+// Whether a DB answer is plainly no conference's, read from the wire alone: every group's
+// member list of a login passes here and is left unread.
+bool IsOtherThanConference(hubrix::Bytes data) {
+  if (data.size < 0) return false;
+  const auto size = static_cast<std::size_t>(data.size);
+  if (palvo::proto::IsOtherDBType(data.data, size,
+                                  {EDBMSGTYPE_CONFDB, EDBMSGTYPE_GROUPOPER, EDBMSGTYPE_GETGROUPMEMBER}))
+    return true;
+  const std::optional<std::uint64_t> type =
+      palvo::proto::PeekVarint(data.data, size, {MDBMediaMessage::kEDBMessageTypeFieldNumber});
+  if (!type || *type != EDBMSGTYPE_GETGROUPMEMBER) return false;
+  // A member list: its kind is required; one listed that is not a conference's is not ours.
+  const std::optional<std::uint64_t> kind =
+      palvo::proto::PeekVarint(data.data, size,
+                               {MDBMediaMessage::kMGroupMemberMsgFieldNumber,
+                                MGetGroupMemberMessage::kEGetGroupMemberOperTypeFieldNumber});
+  return kind && *kind <= static_cast<std::uint64_t>(EGETGROUPMEMBEROPERTYPE_MAX) &&
+         EGETGROUPMEMBEROPERTYPE_IsValid(static_cast<int>(*kind)) && *kind != EGETGROUPMEMBEROPERTYPE_CONF;
 }
 
 std::string UserXml(const MUserBaseMessage& user) {
@@ -335,6 +359,7 @@ int CMoterra::OnConfReminderDue(std::int64_t nGroupID) {
 // ---- The database's messages ----
 
 int CMoterra::OnRecvDBMediaMsg(hubrix::Bytes data) {
+  if (IsOtherThanConference(data)) return 0;
   MDBMediaMessage message;
   if (!ReadBytes(data, message)) return 0;
   const bool conference =

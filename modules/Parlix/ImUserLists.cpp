@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ImUser.h"
+#include "ProtoPeek.h"
 #include "ProtoUtil.h"
 #include "UserCmdSerializer.h"
 #include "hubrix/CoreInterface.h"
@@ -21,7 +22,8 @@ constexpr int kUnforcedPool = 1;  // not read: posts are not forced
 }  // namespace
 
 int ImUser::OnRecvDBMediaMsg(hubrix::Bytes data) {
-  MDBMediaMessage message;
+  palvo::proto::ArenaMessage<MDBMediaMessage> arenaMessage;
+  MDBMediaMessage& message = *arenaMessage;
   // A damaged answer is dropped whole: acting on half of it could report a
   // list without its members or open channels for ids never meant.
   if (data.size < 0 || (data.size > 0 && data.data == nullptr)) return 0;

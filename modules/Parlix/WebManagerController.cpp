@@ -5,6 +5,7 @@
 #include <chrono>
 #include <utility>
 
+#include "ProtoPeek.h"
 #include "ProtoUtil.h"
 #include "UserCmdSerializer.h"
 #include "hubrix/CoreInterface.h"
@@ -568,6 +569,9 @@ bool CWebManagerController::IsOpenedID(std::int64_t id) const {
 
 int CWebManagerController::OnRecvDBMediaMsg(hubrix::Bytes data) {
   if (data.size < 0 || (data.size > 0 && data.data == nullptr)) return 0;
+  // Every DB answer passes here, a login's member lists too: the others are left unread.
+  if (palvo::proto::IsOtherDBType(data.data, static_cast<std::size_t>(data.size), {EDBMSGTYPE_ANNOUNCEMENT}))
+    return 0;
   MDBMediaMessage message;
   // The IM module logs answers that do not parse; they are dropped here too.
   if (!palvo::proto::Parse(data.data, static_cast<std::size_t>(data.size), message)) return 0;

@@ -6,6 +6,7 @@
 #include "Conversion.h"
 #include "DroppableProxy.h"
 #include "LockRank.h"
+#include "ProtoPeek.h"
 #include "ProtoUtil.h"
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
@@ -705,6 +706,10 @@ void CSkribo::SendDBMediaMsg(const std::string& bytes) { skribo::PostDBMediaMsg(
 
 int CSkribo::OnRecvDBMediaMsg(hubrix::Bytes data) {
   if (m_bStopped || data.size < 0) return 0;
+  // Every DB answer passes here, a login's member lists too: the others are left unread.
+  if (palvo::proto::IsOtherDBType(data.data, static_cast<std::size_t>(data.size),
+                                  {EDBMSGTYPE_PERSONALSPACEDOC}))
+    return 0;
   MDBMediaMessage answer;
   const palvo::proto::ParseResult parsed =
       palvo::proto::Parse(data.data, static_cast<std::size_t>(data.size), answer);

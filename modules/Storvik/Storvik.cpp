@@ -4,6 +4,7 @@
 
 #include "DroppableProxy.h"
 #include "ModuleEntry.h"
+#include "ProtoPeek.h"
 #include "ProtoUtil.h"
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
@@ -127,7 +128,8 @@ void CStorvik::vOnRecvNetData(CMediaProxy*, const char* data, int length) {
   if (m_bStopped) return;
   // Whatever arrives shows that the service is alive.
   InvokeHeartBeat(hubrix::msg::kHeartBeatRecv);
-  MDBMediaMessage message;
+  palvo::proto::ArenaMessage<MDBMediaMessage> arenaMessage;
+  MDBMediaMessage& message = *arenaMessage;
   const palvo::proto::ParseResult parsed =
       palvo::proto::Parse(data, static_cast<std::size_t>(length > 0 ? length : 0), message);
   if (!parsed) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ProtoPeek.h"
 #include "ProtoUtil.h"
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
@@ -102,6 +103,10 @@ std::string CTextora::OwnInit() {
 
 int CTextora::OnRecvDBMediaMsg(hubrix::Bytes data) {
   if (m_bStopped || data.size < 0 || (data.size > 0 && data.data == nullptr)) return 0;
+  // Every DB answer passes here, a login's member lists too: the others are left unread.
+  if (palvo::proto::IsOtherDBType(data.data, static_cast<std::size_t>(data.size),
+                                  {EDBMSGTYPE_FRIENDDESC, EDBMSGTYPE_SMS}))
+    return 0;
   MDBMediaMessage message;
   if (!message.ParsePartialFromArray(data.data, data.size)) return 0;
   if (message.edbmessagetype() == EDBMSGTYPE_FRIENDDESC) {

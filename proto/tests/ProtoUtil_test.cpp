@@ -8,10 +8,13 @@
 #include <climits>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "ProtoPeek.h"
 #include "mediamessage.pb.h"
 #include "message.pb.h"
 
@@ -393,3 +396,108 @@ TEST(ProtoSharedLibraryDeathTest, TwoModulesLinkingTheSchemaLoadTogether) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string MemberList(EGETGROUPMEMBEROPERTYPE kind, int users) {
+  MDBMediaMessage answer;
+  answer.set_edbmessagetype(EDBMSGTYPE_GETGROUPMEMBER);
+  MGetGroupMemberMessage* members = answer.mutable_mgroupmembermsg();
+  members->set_egetgroupmemberopertype(kind);
+  MGetPubGroupMemberMessage* pub = members->mutable_mgetpubgroupmembermsg();
+  pub->set_norgid(100);
+  pub->set_ngroupid(1001);
+  for (int i = 0; i < users; ++i) {
+    MUserBaseMessage* user = pub->add_muserbasemsglist();
+    user->set_nuserid(5000000101 + i);
+    user->set_snickname("User " + std::to_string(i));
+  }
+  return answer.SerializePartialAsString();
+}
+
+std::string OfType(EDBMESSAGETYPE type) {
+  MDBMediaMessage answer;
+  answer.set_edbmessagetype(type);
+  return answer.SerializePartialAsString();
+}
+
+// What a parse makes of the type: nothing when the bytes do not parse.
+std::optional<int> ParsedType(const std::string& bytes) {
+  MDBMediaMessage answer;
+  if (!Parse(bytes, answer)) return std::nullopt;
+  return answer.edbmessagetype();
+}
+
+}  // namespace
+
+// The type read from the wire is the one a parse gives, however the bytes were put together;
+// whatever cannot be read plainly is never called another module's.
+TEST(ProtoPeek, TheTypeOnTheWireIsTheParsedOne) {
+  const std::string list = MemberList(EGETGROUPMEMBEROPERTYPE_PUBGROUP, 20);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::optional<std::uint64_t> peeked;  // PeekVarint of eDBMessageType
+    bool otherThanFriendDesc;
+  };
+  const Case cases[] = {
+      {"a member list", list, EDBMSGTYPE_GETGROUPMEMBER, true},
+      {"a description", OfType(EDBMSGTYPE_FRIENDDESC), EDBMSGTYPE_FRIENDDESC, false},
+      {"no type", MDBMediaMessage().SerializePartialAsString(), std::nullopt, false},
+      {"two answers merged: the last type wins", OfType(EDBMSGTYPE_FRIENDDESC) + list,
+       EDBMSGTYPE_GETGROUPMEMBER, true},
+      {"the type again, with another wire type", list + std::string("\x12\x01x", 3),
+       EDBMSGTYPE_GETGROUPMEMBER, true},
+      {"an unlisted type last", list + std::string("\x10\x7f", 2), 127, false},
+      {"truncated", list.substr(0, list.size() - 3), std::nullopt, false},
+      {"a zero tag", std::string("\x00\x10\x05", 3), std::nullopt, false},
+      {"an end of group without its start", std::string("\x0c", 1), std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(PeekVarint(c.bytes.data(), c.bytes.size(), {MDBMediaMessage::kEDBMessageTypeFieldNumber}),
+              c.peeked);
+    EXPECT_EQ(IsOtherDBType(c.bytes.data(), c.bytes.size(), {EDBMSGTYPE_FRIENDDESC, EDBMSGTYPE_SMS}),
+              c.otherThanFriendDesc);
+    if (c.otherThanFriendDesc) {
+      EXPECT_EQ(ParsedType(c.bytes), static_cast<int>(*c.peeked));
+    }
+  }
+  EXPECT_FALSE(IsOtherDBType(list.data(), list.size(), {EDBMSGTYPE_GROUPOPER, EDBMSGTYPE_GETGROUPMEMBER}));
+  EXPECT_FALSE(IsOtherDBType(nullptr, 4, {EDBMSGTYPE_FRIENDDESC}));
+  EXPECT_EQ(PeekVarint(nullptr, 0, {2}), std::nullopt);
+}
+
+TEST(ProtoPeek, NestedFieldsAcrossEveryOccurrenceOfTheirMessage) {
+  const std::string pub = MemberList(EGETGROUPMEMBEROPERTYPE_PUBGROUP, 3);
+  const std::string conf = MemberList(EGETGROUPMEMBEROPERTYPE_CONF, 0);
+  const std::initializer_list<int> kind = {MDBMediaMessage::kMGroupMemberMsgFieldNumber,
+                                           MGetGroupMemberMessage::kEGetGroupMemberOperTypeFieldNumber};
+  EXPECT_EQ(PeekVarint(pub.data(), pub.size(), kind), EGETGROUPMEMBEROPERTYPE_PUBGROUP);
+  const std::string merged = pub + conf;
+  MDBMediaMessage parsed;
+  ASSERT_TRUE(Parse(merged, parsed));
+  EXPECT_EQ(PeekVarint(merged.data(), merged.size(), kind),
+            static_cast<std::uint64_t>(parsed.mgroupmembermsg().egetgroupmemberopertype()));
+  const std::string none = OfType(EDBMSGTYPE_GETGROUPMEMBER);
+  EXPECT_EQ(PeekVarint(none.data(), none.size(), kind), std::nullopt);
+}
+
+// Damaged and random bytes: the peek never reads past them, and an answer it calls another type's
+// either does not parse or is of that other type.
+TEST(ProtoPeek, MutatedBytesAreNeverMistakenForAnotherType) {
+  const std::string list = MemberList(EGETGROUPMEMBEROPERTYPE_FRIENDS, 5);
+  std::mt19937 random(64);
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes = list;
+    for (int flips = 1 + round % 4; flips > 0; --flips)
+      bytes[random() % bytes.size()] = static_cast<char>(random() % 256);
+    if (round % 3 == 0) bytes.resize(random() % bytes.size());
+    const std::vector<char> exact(bytes.begin(), bytes.end());
+    const char* data = exact.empty() ? nullptr : exact.data();
+    if (IsOtherDBType(data, exact.size(), {EDBMSGTYPE_FRIENDDESC})) {
+      const std::optional<int> type = ParsedType(bytes);
+      EXPECT_TRUE(!type || *type != EDBMSGTYPE_FRIENDDESC) << round;
+    }
+  }
+}

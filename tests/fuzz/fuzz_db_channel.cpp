@@ -6,9 +6,11 @@
 // parse, or a heartbeat, reaches nobody; any other goes to 190 with its own
 // bytes; an offline file (type 8) also to 149 as its MOffLineFileMessage,
 // offline chat (type 9) also to 160 as the whole record; nothing else is
-// handed on.
+// handed on. The look at the type alone, which the modules that take only
+// some types make first, agrees with the parse.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,7 @@
 #include "FuzzLog.h"
 #include "HubrixImpl.h"
 #include "PoolDrain.h"
+#include "ProtoPeek.h"
 #include "ProtoUtil.h"
 #include "Storvik.h"
 #include "hubrix/MessageIds.h"
@@ -48,6 +51,11 @@ class Client {
     testbus::Drain(m_bus, hubrix::pool::kCore);
     MDBMediaMessage record;
     const bool parsed = static_cast<bool>(palvo::proto::Parse(bytes, record));
+    const std::optional<std::uint64_t> peeked =
+        palvo::proto::PeekVarint(bytes.data(), bytes.size(), {MDBMediaMessage::kEDBMessageTypeFieldNumber});
+    const bool listed = peeked && *peeked <= 0x7fffffffu && EDBMESSAGETYPE_IsValid(static_cast<int>(*peeked));
+    Check(!parsed || !listed || *peeked == static_cast<std::uint64_t>(record.edbmessagetype()),
+          "the type read from the wire is not the parsed one");
     const std::vector<testrec::Line> lines = m_tap->Lines();
     if (!parsed || record.edbmessagetype() == EDBMSGTYPE_HEARTBEAT) {
       Check(lines.empty(), "a record that is no message was handed on");
