@@ -415,7 +415,6 @@ bool TIMSearchTreeView::FilterNode(TDrawNode* node, std::size_t& slot, const TFi
       if (k + 20 < children.size()) PrefetchUserOf(children[k + 20], 0);
       if (k + 12 < children.size()) PrefetchUserOf(children[k + 12], 1);
       if (k + 6 < children.size()) PrefetchUserOf(children[k + 6], 2);
-      if (k + 2 < children.size()) PrefetchUserOf(children[k + 2], 3);
     }
     below = FilterNode(children[k], slot, pass) || below;
   }
