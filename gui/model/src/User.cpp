@@ -283,6 +283,11 @@ bool TUser::ReadPinyin(const TDisplayName& name, THZPYDict& pinyin) const {
 
 quint32 TUser::DisplayNameStamp(const ModelContext& ctx) const { return DisplayNameIn(ctx).Stamp; }
 
+void TUser::PrepareContactFilter(const ModelContext& ctx) const {
+  const TDisplayName& name = DisplayNameIn(ctx);
+  if (THZPYDict* pinyin = ctx.Pinyin()) ReadPinyin(name, *pinyin);
+}
+
 QString TUser::GetMaskedAccountName() const {
   const QString& account = BaseInfo().AccountName;
   if (account.size() != kMobileLength) return account;

@@ -163,6 +163,10 @@ class TUser : public TBaseAvatarObject, public TListUser {
   // The keyword's part alone: the display name holds it (any case), or its
   // pinyin does.
   bool MatchesContactKeyword(const TContactKeyword& keyword, const ModelContext& ctx) const;
+  // Makes now what the first keystroke of a filter would make of the user
+  // (its display name and its readings in the context's dictionary), for a
+  // list that has the user's memory at hand while it loads or shows it.
+  void PrepareContactFilter(const ModelContext& ctx) const;
   // Changes whenever the display name changes: an answer of the keyword's
   // part that was given under another stamp may be stale.
   quint32 DisplayNameStamp(const ModelContext& ctx) const;
