@@ -1,9 +1,15 @@
 #include "quarv/ContactKeyword.h"
 
+#include "quarv/HZPY.h"
+
 namespace quarv {
 
 TContactKeyword::TContactKeyword(const QString& keyword)
-    : m_text(keyword), m_folded(Fold(keyword)), m_lowered(keyword.toLower()) {}
+    : m_text(keyword),
+      m_folded(Fold(keyword)),
+      m_lowered(keyword.toLower()),
+      m_loweredLetters(HZPYLetters(m_lowered)),
+      m_foldedBits(CharBits(m_folded)) {}
 
 namespace {
 

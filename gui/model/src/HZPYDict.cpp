@@ -144,7 +144,10 @@ const THZPYDict::TCharEntry& THZPYDict::LookUp(char32_t character) {
       entry.Initials.append(reading.left(1));
     }
   }
-  for (const QString& reading : entry.Readings) entry.LoweredReadings.append(reading.toLower());
+  for (const QString& reading : entry.Readings) {
+    entry.LoweredReadings.append(reading.toLower());
+    entry.Letters |= HZPYLetters(entry.LoweredReadings.constLast());
+  }
   for (const QString& initial : entry.Initials) entry.LoweredInitials.append(initial.toLower());
   const TCharEntry& made = m_chars.emplace(character, std::move(entry)).first->second;
   recent = TRecentChar{character, &made};

@@ -263,6 +263,7 @@ const TUser::TDisplayName& TUser::DisplayNameIn(const ModelContext& ctx) const {
   }
   d.MatchIsName = TContactKeyword::FoldsToItself(d.Text());
   d.Match = d.MatchIsName ? QString() : TContactKeyword::Fold(d.Text());
+  d.FoldedBits = TContactKeyword::CharBits(d.Folded());
   d.PinyinSerial = 0;
   d.Made = true;
   ++d.Stamp;
@@ -273,12 +274,19 @@ bool TUser::ReadPinyin(const TDisplayName& name, THZPYDict& pinyin) const {
   TDisplayName& d = m_displayName;
   if (name.PinyinSerial != pinyin.Serial()) {
     d.PinyinReadable = pinyin.ReadText(name.Text(), d.Readings);
+    d.PinyinLetters = 0;
+    for (const THZPYChar* entry : d.Readings) d.PinyinLetters |= entry->Letters;
     d.PinyinSerial = pinyin.Serial();
   }
   return d.PinyinReadable;
 }
 
 quint32 TUser::DisplayNameStamp(const ModelContext& ctx) const { return DisplayNameIn(ctx).Stamp; }
+
+void TUser::PrepareContactFilter(const ModelContext& ctx) const {
+  const TDisplayName& name = DisplayNameIn(ctx);
+  if (THZPYDict* pinyin = ctx.Pinyin()) ReadPinyin(name, *pinyin);
+}
 
 QString TUser::GetMaskedAccountName() const {
   const QString& account = BaseInfo().AccountName;
@@ -385,11 +393,12 @@ bool TUser::PassesContactShowSet(TContactFilterSet filterSet, const ModelContext
 bool TUser::MatchesContactKeyword(const TContactKeyword& keyword, const ModelContext& ctx) const {
   if (keyword.IsEmpty()) return true;
   const TDisplayName& name = DisplayNameIn(ctx);
-  if (name.Folded().contains(keyword.Folded())) return true;
+  if ((keyword.FoldedBits() & ~name.FoldedBits) == 0 && name.Folded().contains(keyword.Folded())) return true;
   // Read once per name and dictionary; each keystroke then walks the
   // readings kept with the name.
   THZPYDict* pinyin = ctx.Pinyin();
   return pinyin != nullptr && ReadPinyin(name, *pinyin) &&
+         (keyword.LoweredLetters() & ~name.PinyinLetters) == 0 &&
          THZPYDict::ReadingsMatch(name.Readings, keyword.Lowered());
 }
 

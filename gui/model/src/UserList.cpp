@@ -169,12 +169,18 @@ void TRefUserList::MergeFrom(TUserList& target, const TUserList& source, bool ad
 
 void TRefUserList::LoadFromFadexUserList(const TFadexUserList& payload, int64_t pubGroupId) {
   Clear();
-  TAllUserList& users = ModelCtx().Store().AllUsers();
+  ModelContext& ctx = ModelCtx();
+  TAllUserList& users = ctx.Store().AllUsers();
   for (int i = 0; i < payload.GetCount(); ++i) {
     const TFadexUser* item = payload.GetItem(i);
     if (item->id == 0) continue;
     TUser* user = users.GetOrCreateFromFadexUser(*item);
-    if (user && IndexOf(user) < 0) Add(user);
+    if (user && IndexOf(user) < 0) {
+      Add(user);
+      // A list just loaded is what the contact filter walks next: the
+      // user's name is made while its memory is at hand.
+      user->PrepareContactFilter(ctx);
+    }
   }
   if (pubGroupId != 0)
     for (int i = 0; i < GetCount(); ++i) GetItem(i)->SetSortNum(i, pubGroupId);

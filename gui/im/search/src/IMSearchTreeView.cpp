@@ -124,6 +124,7 @@ TUser* TIMSearchTreeView::UserOf(const TDrawNode* node) {
 
 void TIMSearchTreeView::AddFriendGroups(const TFriendGroupList& groups, unsigned accountTypes) {
   TreeChanged();
+  const ModelContext& ctx = ModelCtx();
   for (int i = 0; i < groups.GetCount(); ++i) {
     TFriendGroup* group = groups.GetItem(i);
     auto* node = MakeNode<TDrawNode>(nullptr);
@@ -132,46 +133,52 @@ void TIMSearchTreeView::AddFriendGroups(const TFriendGroupList& groups, unsigned
     for (int k = 0; k < users.GetCount(); ++k) {
       TUser* user = users.GetItem(k);
       if (!SearchAccountTypeIn(user->AccountType(), accountTypes)) continue;
-      AddUserNode(node, user);
+      AddUserNode(node, user, ctx);
     }
     node->Expand(true);
   }
+  TakeFilterRoom();
 }
 
-void TIMSearchTreeView::AddUserNode(TDrawNode* parent, TUser* user) {
+void TIMSearchTreeView::AddUserNode(TDrawNode* parent, TUser* user, const ModelContext& ctx) {
   auto* node = MakeNode<TUserNode>(parent);
   node->Data = user;
   node->User = user;
+  // The user was just read for its account type: what the first keystroke
+  // needs of it is made now, not on a line the keystroke would wait for.
+  user->PrepareContactFilter(ctx);
 }
 
 void TIMSearchTreeView::AddPubGroupNode(TDrawNode* parent, TPubGroup* group, bool showMe,
-                                        unsigned accountTypes) {
+                                        unsigned accountTypes, const ModelContext& ctx) {
   auto* node = MakeNode<TDrawNode>(parent);
   node->Data = group;
   const TRefPubGroupList& subGroups = group->RefSubGroupList();
   for (int i = 0; i < subGroups.GetCount(); ++i) {
     TPubGroup* sub = subGroups.GetItem(i);
-    if (!sub->Destroyed) AddPubGroupNode(node, sub, showMe, accountTypes);
+    if (!sub->Destroyed) AddPubGroupNode(node, sub, showMe, accountTypes, ctx);
   }
   const TRefUserList& users = group->RefUserList();
   for (int i = 0; i < users.GetCount(); ++i) {
     TUser* user = users.GetItem(i);
     if (!SearchAccountTypeIn(user->AccountType(), accountTypes) || (user->IsMe() && !showMe)) continue;
-    AddUserNode(node, user);
+    AddUserNode(node, user, ctx);
   }
 }
 
 void TIMSearchTreeView::AddPubGroups(TDrawNode* parent, const TRefPubGroupList& groups, bool showMe,
                                      unsigned accountTypes) {
   TreeChanged();
+  const ModelContext& ctx = ModelCtx();
   for (int i = 0; i < groups.GetCount(); ++i) {
     TPubGroup* group = groups.GetItem(i);
     if (group->Destroyed) continue;
-    AddPubGroupNode(parent, group, showMe, accountTypes);
+    AddPubGroupNode(parent, group, showMe, accountTypes, ctx);
     TDrawNode* added =
         parent ? parent->Children.Item(parent->Children.Count() - 1) : Roots().Item(Roots().Count() - 1);
     added->Expand(true);
   }
+  TakeFilterRoom();
 }
 
 void TIMSearchTreeView::AddOrgServers(const TOrgServerList& servers, bool showMe, unsigned accountTypes) {
@@ -231,8 +238,23 @@ void TIMSearchTreeView::TreeChanged() {
   m_passedValid = false;
   m_filterSlots.clear();
   m_filterObjects.clear();
-  m_filterIndex.clear();
+  // The table's room is kept (see TakeFilterRoom).
+  std::fill(m_filterIndex.begin(), m_filterIndex.end(), TFilterIndexEntry{});
   m_filterIndexCount = 0;
+}
+
+void TIMSearchTreeView::TakeFilterRoom() {
+  // Written once here, so that the first keystroke over a large tree just
+  // filled does not wait on fresh pages; the room stays through clear().
+  if (m_filterSlots.empty() && m_filterSlots.capacity() < m_nodesMade) {
+    m_filterSlots.resize(m_nodesMade);
+    m_filterSlots.clear();
+  }
+  if (m_filterObjects.empty() && m_filterObjects.capacity() < m_nodesMade) {
+    m_filterObjects.resize(m_nodesMade);
+    m_filterObjects.clear();
+  }
+  ReserveFilterIndex(m_nodesMade);
 }
 
 TIMSearchTreeView::TFilterObject& TIMSearchTreeView::FilterObjectOf(std::size_t slot, TDrawNode* node) {
@@ -415,7 +437,6 @@ bool TIMSearchTreeView::FilterNode(TDrawNode* node, std::size_t& slot, const TFi
       if (k + 20 < children.size()) PrefetchUserOf(children[k + 20], 0);
       if (k + 12 < children.size()) PrefetchUserOf(children[k + 12], 1);
       if (k + 6 < children.size()) PrefetchUserOf(children[k + 6], 2);
-      if (k + 2 < children.size()) PrefetchUserOf(children[k + 2], 3);
     }
     below = FilterNode(children[k], slot, pass) || below;
   }

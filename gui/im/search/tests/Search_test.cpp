@@ -363,6 +363,17 @@ TEST_F(SearchTest, AnObjectRenamedBetweenKeystrokesIsTestedAgainWhileTheTextGrow
   EXPECT_FALSE(all.contains(QStringLiteral("Mum")));
 }
 
+// Filling the tree makes each user's name and readings: a user renamed
+// before the first keystroke is found by the new name and not the old one.
+TEST_F(SearchTest, AUserRenamedAfterTheTreeWasFilledIsFoundByTheNewNameAtTheFirstKeystroke) {
+  TIMSearchTreeView& tree = Tree();
+  bob->BaseInfo().Nickname = QStringLiteral("张伟");
+  tree.SetFilterText(QStringLiteral("zw"));
+  EXPECT_EQ(Shown(tree), (QStringList{"Friends", "张伟", "Palvo", "Engineering", "张伟"}));
+  tree.SetFilterText(QStringLiteral("bob"));
+  EXPECT_EQ(Shown(tree), QStringList{});
+}
+
 TEST_F(SearchTest, ShiftClickAddsTheRunToTheNearestSelectedSibling) {
   // Five registered users in one friend group; the third does not match.
   QList<TUser*> users;

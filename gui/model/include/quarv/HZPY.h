@@ -20,8 +20,24 @@ struct THZPYChar {
   // The same, lower-cased: what a keyword is matched against.
   QStringList LoweredReadings;
   QStringList LoweredInitials;
+  // HZPYLetters of the lower-cased readings (the initials are their first
+  // letters).
+  quint32 Letters = 0;
   bool Found = false;
 };
+
+// One bit per letter a to z, and one more for any other character, of a
+// lower-cased text: a keyword can occur in a spelling only when each of its
+// characters is in one of the readings, so a keyword's letters outside a
+// text's rule the text out without a walk.
+inline quint32 HZPYLetters(QStringView lowered) {
+  quint32 letters = 0;
+  for (const QChar c : lowered) {
+    const char16_t u = c.unicode();
+    letters |= u >= u'a' && u <= u'z' ? quint32(1) << (u - u'a') : quint32(1) << 26;
+  }
+  return letters;
+}
 
 // A text's characters, blanks left out, for a caller that keeps them with
 // the text and matches keyword after keyword: each match then walks the

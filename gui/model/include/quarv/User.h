@@ -48,16 +48,22 @@ class TUser : public TBaseAvatarObject, public TListUser {
     bool PinyinReadable = false;
     int AccountType = 0;
     quint32 Stamp = 0;
+    // HZPYLetters of every reading in Readings: a keyword with a letter
+    // outside them is not walked.
+    quint32 PinyinLetters = 0;
+    // TContactKeyword::CharBits of the case folding: a keyword with a bit
+    // outside them is not looked for in the text.
+    quint64 FoldedBits = 0;
     quint64 PinyinSerial = 0;
     QString Nickname;
+    // Its characters' readings, when it has a character above 255.
+    THZPYReadings Readings;
     // Kept only while the name is made from them (no nickname, or the memo
     // name shown).
     QString AccountName;
     QString MemoName;
     // The name's case folding, when it differs from the name.
     QString Match;
-    // Its characters' readings, when it has a character above 255.
-    THZPYReadings Readings;
     QString Name;
 
     const QString& Text() const { return NameIsNickname ? Nickname : Name; }
@@ -157,32 +163,33 @@ class TUser : public TBaseAvatarObject, public TListUser {
   // The keyword's part alone: the display name holds it (any case), or its
   // pinyin does.
   bool MatchesContactKeyword(const TContactKeyword& keyword, const ModelContext& ctx) const;
+  // Makes now what the first keystroke of a filter would make of the user
+  // (its display name and its readings in the context's dictionary), for a
+  // list that has the user's memory at hand while it loads or shows it.
+  void PrepareContactFilter(const ModelContext& ctx) const;
   // Changes whenever the display name changes: an answer of the keyword's
   // part that was given under another stamp may be stale.
   quint32 DisplayNameStamp(const ModelContext& ctx) const;
   // For a list that filters many users in a row: where the contact filter
   // reads, so that the list can ask the processor for it a few users ahead
-  // (the user's own lines, its base information, its name's text).
+  // (the user's own lines, its base information). A name's text is read
+  // only when the keyword's CharBits are all in the name's.
   void FilterMemory(const void* (&where)[3]) const {
-    where[0] = &m_displayName;
+    where[0] = &MemoName;
     where[1] = &m_baseInfo->Nickname;
-    where[2] = m_displayName.Folded().constData();
+    where[2] = &m_displayName.Readings;
   }
-  // The same for a user the filter has not read yet, in three steps a few
-  // users apart, each reading only what the step before asked for: the
-  // user's own lines, then its base information, then its nickname's text.
+  // The same for a user the filter has not read yet, in two steps a few
+  // users apart, the second reading only what the first asked for: the
+  // user's own lines, then its base information.
   void PrefetchFilterMemory(int step) const {
-    // The name made then writes the user's lines and takes a reference to
-    // the nickname's text: those are asked for to be written.
     if (step == 0) {
       __builtin_prefetch(&MemoName);
-      __builtin_prefetch(&m_displayName, 1);
-      __builtin_prefetch(&m_displayName.Readings, 1);
-    } else if (step == 1) {
+      __builtin_prefetch(&m_displayName);
+      __builtin_prefetch(&m_displayName.Readings);
+    } else {
       __builtin_prefetch(&m_baseInfo->Nickname);
       __builtin_prefetch(&m_baseInfo->AccountType);
-    } else {
-      __builtin_prefetch(m_baseInfo->Nickname.constData(), 1);
     }
   }
   // Paints the user's row: background (full mode), avatar with its status

@@ -24,10 +24,12 @@
 // over a large tree so walks the nodes once, tests each object once
 // through what the model keeps of its name (TUser's display name, case
 // folding and pinyin), and allocates nothing per node. A tree not learnt
-// yet is learnt in the same walk: room for the nodes made since the last
-// run taken at once, a user's kind known from the node it was made on
-// rather than from the user, and the users of the siblings ahead asked for
-// from memory in steps while the walk reaches them.
+// yet is learnt in the same walk: a user's kind known from the node it was
+// made on rather than from the user, and the users of the siblings ahead
+// asked for from memory in steps while the walk reaches them. Filling the
+// tree does what it can while it has each user at hand: the user's display
+// name and readings are made (TUser::PrepareContactFilter) and the room for
+// the filter to learn the nodes in is taken.
 //
 // Shift-click on a user adds the run of siblings of non-zero height between
 // the pressed node and the nearest selected sibling (by distance, the one
@@ -52,6 +54,7 @@
 
 namespace quarv {
 
+class ModelContext;
 class TConfDrawOptions;
 class TCrowdDrawOptions;
 class TDiscussionDrawOptions;
@@ -199,10 +202,14 @@ class TIMSearchTreeView : public TBaseDrawTreeView {
   };
   struct TFilterPass;
 
-  void AddPubGroupNode(TDrawNode* parent, TPubGroup* group, bool showMe, unsigned accountTypes);
+  void AddPubGroupNode(TDrawNode* parent, TPubGroup* group, bool showMe, unsigned accountTypes,
+                       const ModelContext& ctx);
   TDrawNode* AddHeading(const QString& title);
   // Nodes were added or removed here: what the filter kept is dropped.
   void TreeChanged();
+  // Room for the filter to learn every node made so far, taken while the
+  // tree is filled.
+  void TakeFilterRoom();
   // First pass: answers whether anything in the subtree shows.
   bool FilterNode(TDrawNode* node, std::size_t& slot, const TFilterPass& pass);
   // The entry of the node's object, learnt again where the tree changed.
@@ -215,7 +222,7 @@ class TIMSearchTreeView : public TBaseDrawTreeView {
     ++m_nodesMade;
     return new TNode(this, parent);
   }
-  void AddUserNode(TDrawNode* parent, TUser* user);
+  void AddUserNode(TDrawNode* parent, TUser* user, const ModelContext& ctx);
   // Asks for what the filter will read of the user a node shows, while
   // the tree is being learnt (see TUser::PrefetchFilterMemory).
   void PrefetchUserOf(const TDrawNode* node, int step) const;
