@@ -144,13 +144,16 @@ std::vector<Cache*>* g_idle = nullptr;  // under g_idleMutex; never destroyed
 thread_local Cache* t_cache = nullptr;
 thread_local bool t_ended = false;
 
-// A thread's last act for the heap: its free and gathered blocks go back,
-// and its cache waits for the next thread.
+// A thread's last act for the heap: its free blocks and those handed back
+// so far go to the general heap, the gathered ones to their makers, and its
+// cache waits for the next thread.
 void Retire(Cache* cache) {
   for (int c = 0; c < kClasses; ++c) {
     Release(cache->free[c]);
     cache->free[c] = nullptr;
     cache->freeCount[c] = 0;
+    Release(cache->returned[c].top.exchange(nullptr, std::memory_order_acquire));
+    cache->returned[c].count.store(0, std::memory_order_relaxed);
     HandBackGathered(cache->gathered[c], c);
   }
   std::lock_guard<std::mutex> hold(g_idleMutex);
