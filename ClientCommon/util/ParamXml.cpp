@@ -645,8 +645,10 @@ std::optional<ParamXmlResult> ParseParamXmlFast(const char* text, bool copy, Par
   // Then the items in order, as the reference reads them. Every copy goes
   // into one block that the list keeps: one allocation per list, whatever
   // it carries.
-  std::optional<ParamXmlResult> result(std::in_place);
-  hubrix::ArgList& list = result->args;
+  // Default-initialised: a value-initialised result (std::in_place) would
+  // first clear the room of every item a list may hold.
+  ParamXmlResult result;
+  hubrix::ArgList& list = result.args;
   std::size_t room = 0;
   for (int i = 0; i < count; ++i) {
     const RawItem& item = items[i];
