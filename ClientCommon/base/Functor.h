@@ -15,8 +15,14 @@
 // functor's own copy, never the caller's string). Deleting a functor destroys
 // the stored values and never touches the target object, which must outlive
 // every queued run. Results of the target are discarded.
+//
+// A functor is usually made on one thread and deleted on another (a poster
+// and a worker), where the general heap is slowest: its memory comes from a
+// heap of its own that hands blocks back to the thread that made them in
+// batches (FunctorHeap.cpp).
 
 #include <cstddef>
+#include <new>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -27,6 +33,14 @@ class Functor {
  public:
   virtual void operator()() = 0;
   virtual ~Functor() = default;
+
+  __attribute__((visibility("default"))) static void* operator new(std::size_t size);
+  __attribute__((visibility("default"))) static void operator delete(void* block, std::size_t size) noexcept;
+  static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+  static void operator delete(void* block, std::size_t size, std::align_val_t align) noexcept {
+    (void)size;
+    ::operator delete(block, align);
+  }
 
  protected:
   Functor() = default;

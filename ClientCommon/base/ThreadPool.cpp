@@ -210,6 +210,9 @@ ThreadPool::Worker::Slot* ThreadPool::Worker::Claim() {
       } else if (fresh != nullptr) {
         delete fresh;
       }
+      // The next slot's line was last written by the worker (it readies a
+      // used block for reuse): fetched now, it is here for the next post.
+      if (offset + 1 < kBlockSlots) __builtin_prefetch(&block->slots[offset + 1], 1);
       return &block->slots[offset];
     }
     block = m_tail.block.load(std::memory_order_acquire);
@@ -245,6 +248,9 @@ void ThreadPool::Worker::Post(callback::Functor* functor, bool owned) {
         if (task.owned) delete task.functor;
         return;
       case Action::Move:
+        // The worker takes a batch of tasks before it runs the first: the
+        // functors' lines, written by their posters, come in meanwhile.
+        __builtin_prefetch(task.functor);
         ::new (target) FunctorTask(task);
         return;
     }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
@@ -46,17 +47,20 @@ std::string_view FormatAddress(AddressText& text, const void* address) {
 
 namespace {
 
+// The root's start tag, written first into an empty text.
+void AppendRootTag(std::string& out) {
+  if (!out.empty()) return;
+  out.reserve(256);
+  out += '<';
+  out += kRootName;
+  out += '>';
+}
+
 // The common step of every item: appends <keyword [length='...']
-// value='...'></keyword>, both values escaped, after the root's start tag
-// (written first into an empty text). Attributes in name order: what the
-// reader's fast path expects.
+// value='...'></keyword>, both values escaped, after the root's start tag.
+// Attributes in name order: what the reader's fast path expects.
 void AppendItem(std::string& out, std::string_view keyword, std::string_view value, const char* length) {
-  if (out.empty()) {
-    out.reserve(256);
-    out += '<';
-    out += kRootName;
-    out += '>';
-  }
+  AppendRootTag(out);
   out += '<';
   out += keyword;
   if (length != nullptr) {
@@ -128,31 +132,41 @@ ParamXml::Item ParamXml::Resolved(const Item& item) const {
 }
 
 void ParamXml::AppendText(std::string& out, const Item& item) {
+  // What AppendItem writes for each kind, in a few appends: numbers and
+  // addresses need no escaping, the tags are fixed.
   NumberText number;
   AddressText address;
+  const auto plain = [&out](std::initializer_list<std::string_view> pieces) {
+    AppendRootTag(out);
+    for (std::string_view piece : pieces) out.append(piece);
+  };
   switch (item.kind) {
     case hubrix::ItemKind::Int:
-      AppendItem(out, "int", FormatNumber(number, item.number), nullptr);
+      plain({"<int value='", FormatNumber(number, item.number), "'></int>"});
       return;
     case hubrix::ItemKind::LongLong:
-      AppendItem(out, "longlong", FormatNumber(number, item.number), nullptr);
+      plain({"<longlong value='", FormatNumber(number, item.number), "'></longlong>"});
       return;
     case hubrix::ItemKind::Bool:
-      AppendItem(out, "bool", item.number != 0 ? "1" : "0", nullptr);
+      plain({item.number != 0 ? "<bool value='1'></bool>" : "<bool value='0'></bool>"});
       return;
     case hubrix::ItemKind::String:
-      AppendItem(out, "string", static_cast<const char*>(item.address), nullptr);
+      AppendRootTag(out);
+      out.append("<string value='");
+      XmlEscapeAppend(out, static_cast<const char*>(item.address));
+      out.append("'></string>");
       return;
     case hubrix::ItemKind::Pointer:
-      AppendItem(out, "pointer", FormatAddress(address, item.address), nullptr);
+      plain({"<pointer value='", FormatAddress(address, item.address), "'></pointer>"});
       return;
     case hubrix::ItemKind::Bytes:
-    case hubrix::ItemKind::QuarvMessage: {
-      const std::string_view count = FormatNumber(number, item.number);
-      number[count.size()] = '\0';
-      AppendItem(out, hubrix::ItemKeyword(item.kind), FormatAddress(address, item.address), number);
+      plain({"<bytes length='", FormatNumber(number, item.number), "' value='",
+             FormatAddress(address, item.address), "'></bytes>"});
       return;
-    }
+    case hubrix::ItemKind::QuarvMessage:
+      plain({"<quarvmessage length='", FormatNumber(number, item.number), "' value='",
+             FormatAddress(address, item.address), "'></quarvmessage>"});
+      return;
   }
 }
 
@@ -631,8 +645,10 @@ std::optional<ParamXmlResult> ParseParamXmlFast(const char* text, bool copy, Par
   // Then the items in order, as the reference reads them. Every copy goes
   // into one block that the list keeps: one allocation per list, whatever
   // it carries.
-  std::optional<ParamXmlResult> result(std::in_place);
-  hubrix::ArgList& list = result->args;
+  // Default-initialised: a value-initialised result (std::in_place) would
+  // first clear the room of every item a list may hold.
+  ParamXmlResult result;
+  hubrix::ArgList& list = result.args;
   std::size_t room = 0;
   for (int i = 0; i < count; ++i) {
     const RawItem& item = items[i];

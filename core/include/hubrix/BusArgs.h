@@ -104,10 +104,10 @@ class ArgList {
   // Beyond kMaxCells items (a list no handler accepts) they move to the heap.
   void push(const Arg& arg) {
     if (m_size < kMaxCells && m_spilled.empty()) {
-      m_inline[m_size++] = arg;
+      m_inline.items[m_size++] = arg;
       return;
     }
-    if (m_spilled.empty()) m_spilled.assign(m_inline, m_inline + m_size);
+    if (m_spilled.empty()) m_spilled.assign(m_inline.items, m_inline.items + m_size);
     m_spilled.push_back(arg);
     ++m_size;
   }
@@ -116,11 +116,12 @@ class ArgList {
   void keep(std::shared_ptr<void> owned) { m_owned.push_back(std::move(owned)); }
 
  private:
-  const Arg* data() const { return m_spilled.empty() ? m_inline : m_spilled.data(); }
-  Arg* data() { return m_spilled.empty() ? m_inline : m_spilled.data(); }
+  const Arg* data() const { return m_spilled.empty() ? m_inline.items : m_spilled.data(); }
+  Arg* data() { return m_spilled.empty() ? m_inline.items : m_spilled.data(); }
   void Take(ArgList& other) {
     m_size = other.m_size;
-    if (other.m_spilled.empty()) std::copy(other.m_inline, other.m_inline + m_size, m_inline);
+    if (other.m_spilled.empty())
+      std::copy(other.m_inline.items, other.m_inline.items + m_size, m_inline.items);
     m_spilled = std::move(other.m_spilled);
     m_owned = std::move(other.m_owned);
     other.m_spilled.clear();
@@ -128,7 +129,12 @@ class ArgList {
   }
 
   std::size_t m_size = 0;
-  Arg m_inline[kMaxCells];
+  // Written as items are pushed, never before: a list is made several times
+  // on the way from a post to its handlers, nearly always with few items.
+  union Inline {
+    Inline() {}
+    Arg items[kMaxCells];
+  } m_inline;
   std::vector<Arg> m_spilled;
   std::vector<std::shared_ptr<void>> m_owned;
 };
