@@ -12,7 +12,10 @@
 
 #include <QJsonArray>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "GuiSession.h"
 
@@ -117,6 +120,25 @@ class AppShareEndToEnd : public GuiSession {
   }
 
   std::unique_ptr<DriverProcess> m_bob;
+  // Whether her program's log holds at least `count` lines of control
+  // records it dropped for want of a grant.
+  bool WaitDroppedControlRecords(int count) const {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+      int dropped = 0;
+      std::error_code error;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(DataFolder(), error)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".log") continue;
+        std::ifstream log(entry.path());
+        for (std::string line; std::getline(log, line);)
+          if (line.find("without a control grant, dropped") != std::string::npos) ++dropped;
+      }
+      if (dropped >= count) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
   standin::ChildProcess* m_palvo = nullptr;
 };
 
@@ -235,6 +257,9 @@ TEST_F(AppShareEndToEnd, BobViewsAlicesScreenAndHisClicksReachHerDesktopWhileShe
   ASSERT_TRUE(ClickChild(ChatWindow(probe, kBobId), QStringLiteral("cbAllowControl"), m_palvo->Pid()));
   ASSERT_TRUE(m_bob->WaitPrefix("cb AppShare.OnAppShareControlRefused 20908 ")) << m_bob->Transcript();
   click(60, 70);
+  // Her program drops each of the three records as it arrives; she checks
+  // the box again only then, or a record still on its way would be taken.
+  ASSERT_TRUE(WaitDroppedControlRecords(3)) << "her program did not log the three refused records";
   probe = Probe();
   ASSERT_TRUE(ClickChild(ChatWindow(probe, kBobId), QStringLiteral("cbAllowControl"), m_palvo->Pid()));
   ASSERT_TRUE(m_bob->WaitPrefix("cb AppShare.OnAppShareControlAccepted ")) << m_bob->Transcript();
