@@ -72,8 +72,12 @@ def main():
         if form(chooser)(steps.probe(path)).get("properties", {}).get("ChosenNumber"):
             break
         before = state_of(chooser)(steps.probe(path))
-        steps.keys_taken(path, lambda: (steps.key("Right"), steps.key("Down")), 2)
-        steps.wait_until(path, lambda s: state_of(chooser)(s) != before)
+        taken = steps.keys_taken(path, lambda: (steps.key("Right"), steps.key("Down")), 2).get("sequence", 0)
+        # The chooser shows the chosen row's numbers on its own check timer,
+        # which fires more often than the probe's: two probes after the keys
+        # it has looked at the row the keys reached.
+        steps.wait_for(path, lambda s: state_of(chooser)(s) != before or s.get("sequence", 0) >= taken + 2,
+                       "a probe after the keys")
     number = form(chooser)(steps.probe(path)).get("properties", {}).get("ChosenNumber")
     if not number:
         steps.fail("no contact with a number was chosen in the number chooser")

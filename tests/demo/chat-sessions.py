@@ -253,10 +253,7 @@ def crowd_share(path, pid, shot, crowd, name, save_path, original):
     rect = window_of(shown)["rects"]["lbCrowdShare"]
     steps.xdotool("mousemove", "--window", wid, str(rect[0] + 60), str(rect[1] + index * CROWD_ROW + CROWD_ROW // 2),
                   "click", "1")
-    for _ in range(steps.MENU_KEY_TRIES):
-        steps.key("Menu")
-        if steps.wait_until(path, lambda s: steps.named(s, "ppCrowdShare") is not None):
-            break
+    steps.open_menu(path, "Menu", "ppCrowdShare")
     steps.highlight(path, "ppCrowdShare", "acDownloadFile")
     steps.key("Return")
     steps.answer_file_dialog(path, pid, save_path)

@@ -47,11 +47,7 @@ def main():
         sys.exit(64)
     path, pid, button, shot = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 
-    for _ in range(steps.MENU_KEY_TRIES):
-        steps.activate(path, pid, "TIMMainForm")
-        steps.key("Menu")
-        if steps.wait_until(path, lambda s: steps.named(s, "ppMain") is not None):
-            break
+    steps.open_menu(path, "Menu", "ppMain", lambda: steps.activate(path, pid, "TIMMainForm"))
     steps.highlight(path, "ppMain", "mmSystemOptions")
     steps.key("Right")
     steps.highlight(path, "mmSystemOptions", "acMyPersonalInfo")

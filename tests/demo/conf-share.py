@@ -71,9 +71,7 @@ def stop(path, pid):
     for _ in range(steps.MAX_PRESSES):
         if bar_focus(steps.probe(path)) == "btnStopAppShare":
             break
-        before = bar_focus(steps.probe(path))
-        steps.key("Tab")
-        steps.wait_until(path, lambda s: bar_focus(s) != before)
+        steps.press_taken(path, "Tab")
     if bar_focus(steps.probe(path)) != "btnStopAppShare":
         fail("the end button did not take the focus")
     steps.key("space")

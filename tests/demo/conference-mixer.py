@@ -85,8 +85,19 @@ def mix(path, pid, shot, name, camera):
     steps.highlight(path, "ppVideo", "acVideoMixerAddDevice")
     steps.key("Return")
     steps.wait_for(path, lambda s: any(camera in row for row in picker_rows(s)), "bob's camera in the picker")
-    # Typed into the search box, his name leaves only his rows.
-    steps.xdotool("type", "--delay", "50", name)
+    # Typed into the search box, his name leaves only his rows. Keys typed
+    # before the picker has the focus in its box are lost (on a busy machine
+    # it takes it a moment after it shows): the name is typed once it has,
+    # and again, replacing what the box holds, until the box holds it.
+    def picker(s):
+        return steps.window(s, "TConfOpenNewVideoPopupForm") or {}
+
+    for _ in range(steps.MENU_KEY_TRIES):
+        steps.wait_for(path, lambda s: picker(s).get("active") and picker(s).get("focus") == "edtSearch",
+                       "the picker's search box with the focus")
+        if picker(steps.type_taken(path, name, delay="50")).get("edits", {}).get("edtSearch") == name:
+            break
+        steps.press_counted(path, "ctrl+a")
     steps.wait_for(path, lambda s: any(name in row for row in picker_rows(s)[:1]), "bob's row first in the picker")
     steps.key("Down")
     steps.key("Return")

@@ -135,10 +135,14 @@ def vod_manager(path, pid, shot, name):
 
     # The main window's Tab chain is long (tabs, lists, buttons); a Tab
     # between two unnamed controls changes nothing the probe shows.
+    # A window shown meanwhile (the conference's) may take the activation,
+    # and the keys with it: the main window is made active again.
     for _ in range(3 * steps.MAX_PRESSES):
         snapshot = steps.probe(path)
         if main_form(snapshot).get("focus") == "btnConfVideos":
             break
+        if not main_form(snapshot).get("active"):
+            steps.activate(path, pid, "TIMMainForm")
         steps.press_taken(path, "Tab")
     else:
         fail("the main window's recorded-video button (btnConfVideos) was not reached with Tab")

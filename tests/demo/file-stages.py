@@ -91,11 +91,7 @@ def accept_offer(path, pid, shot, sender, name):
 
 
 def open_group_files(path, pid, shot):
-    for _ in range(steps.MENU_KEY_TRIES):
-        steps.activate(path, pid, "TIMMainForm")
-        steps.key("Menu")
-        if steps.wait_until(path, lambda s: steps.named(s, "ppMain") is not None):
-            break
+    steps.open_menu(path, "Menu", "ppMain", lambda: steps.activate(path, pid, "TIMMainForm"))
     steps.highlight(path, "ppMain", "acGroupSendFileMgr")
     steps.key("Return")
     steps.wait_for(path, lambda s: steps.window(s, "TIMSendGroupFileForm") is not None, "the group file window")

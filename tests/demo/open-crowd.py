@@ -60,7 +60,12 @@ def shows(snapshot, crowd, text):
 
 def open_crowd(path, pid, crowd, name, members):
     steps.activate(path, pid, "TIMMainForm")
-    main_window = steps.window(steps.probe(path), "TIMMainForm")
+    # The X window is found by the probe window's title and size; a probe
+    # written before the window's last change of size finds none, a later
+    # one does.
+    found = steps.wait_until(path, lambda s: steps.window(s, "TIMMainForm") is not None
+                             and steps.x_window(pid, steps.window(s, "TIMMainForm")) is not None) or {}
+    main_window = steps.window(found, "TIMMainForm")
     wid = steps.x_window(pid, main_window) if main_window else None
     tab = (main_window or {}).get("rects", {}).get("btnCrowdDiscussionTab")
     if not wid or not tab:

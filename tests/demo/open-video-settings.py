@@ -29,6 +29,8 @@ MAX_PRESSES = 40
 FRESH_PROBES = 4
 # Tries of the Menu key.
 MENU_KEY_TRIES = 3
+# How long one way of activating a window has to show its effect.
+ACTIVATE_S = 0.3
 
 
 def fail(message):
@@ -110,21 +112,41 @@ def press_taken(path, press):
 
 def keys_taken(path, send, count):
     """Sends keys (send does) and waits until the program has taken count
-    more of them, so what comes next finds them dealt with."""
+    more of them, so what comes next finds them dealt with; the first probe
+    that shows them taken."""
     taken = probe(path).get("keys", 0)
     send()
-    wait_for(path, lambda s: s.get("keys", 0) >= taken + count, "sign that the program took %d keys" % count)
+    return wait_for(path, lambda s: s.get("keys", 0) >= taken + count, "sign that the program took %d keys" % count)
 
 
 def press_counted(path, press):
     """Presses the key and waits until the program has taken it, for a key
     that moves no focus (Return in a box, an arrow in a list)."""
-    keys_taken(path, lambda: key(press), 1)
+    return keys_taken(path, lambda: key(press), 1)
+
+
+def open_menu(path, press, menu, before=None):
+    """Presses the key until the named menu shows, MENU_KEY_TRIES times at
+    most (a popup that cannot take the pointer and keyboard at once closes
+    again); before, when given, runs ahead of each press. A press is
+    repeated only once the program has taken it: one still on its way would
+    open the menu that a second press closes again."""
+    for _ in range(MENU_KEY_TRIES):
+        if before is not None:
+            before()
+        taken = probe(path).get("keys", 0)
+        key(press)
+        if wait_until(path, lambda s: named(s, menu) is not None):
+            return
+        if named(wait_until(path, lambda s: named(s, menu) is not None or s.get("keys", 0) > taken) or {},
+                 menu) is not None:
+            return
 
 
 def type_taken(path, text, delay="10"):
-    """Types the text and waits until the program has taken every character."""
-    keys_taken(path, lambda: xdotool("type", "--delay", delay, "--", text), len(text))
+    """Types the text and waits until the program has taken every character;
+    the first probe that shows them taken."""
+    return keys_taken(path, lambda: xdotool("type", "--delay", delay, "--", text), len(text))
 
 
 def x_window(pid, w):
@@ -150,8 +172,10 @@ def activate(path, pid, cls):
             for attempt in (("windowactivate", "--sync", wid), ("mousemove", "--window", wid, "4", "4", "click", "1"),
                             ("windowfocus", "--sync", wid)):
                 xdotool(*attempt)
-                time.sleep(0.3)
-                if (window(probe(path), cls) or {}).get("active"):
+                # The probe is written as soon as the focus moves: done once
+                # it shows the window active, the next way tried when it
+                # does not within ACTIVATE_S.
+                if within(path, lambda s: (window(s, cls) or {}).get("active"), ACTIVATE_S):
                     return
             # The window may hold the X focus already while the program shows
             # none active (after a modal dialog of it closed): the focus moved
@@ -217,7 +241,7 @@ def within(path, test, seconds):
         if test(probe(path)):
             return True
         time.sleep(0.1)
-    return False
+    return bool(test(probe(path)))
 
 
 def settled(path, test):
@@ -279,8 +303,7 @@ def answer_file_dialog(path, pid, text):
             done["complaints"] += 1
             # The dialog's complaint about a name (a file not there): the
             # path is typed again once it is answered.
-            key("Return")
-            settled(path, lambda s: not complaint(s))
+            press_counted(path, "Return")
         elif completion_shown(snapshot):
             done["lists closed"] += 1
             click_name_box(path, pid)
@@ -293,16 +316,14 @@ def answer_file_dialog(path, pid, text):
         elif name_box_text(snapshot) != text:
             # A name the dialog proposes, or a path typed in part, is replaced.
             done["typed"] += 1
-            key("ctrl+a")
-            xdotool("type", "--delay", "10", text)
-            settled(path, lambda s: name_box_text(s) == text)
+            press_counted(path, "ctrl+a")
+            type_taken(path, text)
         else:
             done["Returns"] += 1
-            key("Return")
             # A completion list that came up late takes the key and goes at
-            # once, often between two probes: the box unchanged a few probes
-            # on, Return is pressed again.
-            settled(path, lambda s: window(s, "QFileDialog") is None or completion_shown(s) or complaint(s))
+            # once: the dialog still there with the box unchanged once the
+            # key is taken, Return is pressed again.
+            press_counted(path, "Return")
     snapshot = probe(path)
     fail("the file dialog did not take %s (its name box holds %r, focus on %s, completion list %s)"
          % (text, name_box_text(snapshot), (window(snapshot, "QFileDialog") or {}).get("focus"),
@@ -317,11 +338,7 @@ def main():
 
     # A window shown meanwhile (a notice) may take the focus, and the key
     # with it: the window made active again for another try.
-    for _ in range(MENU_KEY_TRIES):
-        activate(path, pid, "TIMMainForm")
-        key("Menu")
-        if wait_until(path, lambda s: named(s, "ppMain") is not None):
-            break
+    open_menu(path, "Menu", "ppMain", lambda: activate(path, pid, "TIMMainForm"))
     highlight(path, "ppMain", "mmSystemOptions")
     key("Right")
     highlight(path, "mmSystemOptions", "acSysOpChat")

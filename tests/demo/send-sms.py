@@ -89,9 +89,8 @@ def main():
     # Down picks the newest conversation, Enter opens it; a key that came
     # before the list was ready is pressed again.
     for _ in range(ENTER_TRIES):
-        steps.key("Down")
-        time.sleep(0.3)
-        steps.key("Return")
+        steps.press_counted(path, "Down")
+        steps.press_counted(path, "Return")
         deadline = time.monotonic() + ENTER_WAIT_S
         while time.monotonic() < deadline and not bubble_shown(steps.probe(path)):
             time.sleep(0.1)

@@ -487,14 +487,22 @@ class GuiSession : public ::testing::Test {
 
   // Presses the key until the named menu shows, a few times at most (a
   // popup that cannot take the pointer and keyboard at once closes again).
-  // True once it does; probe is the last snapshot read.
+  // A press is repeated only once the program has taken it (the probe
+  // counts the keys it takes): one still on its way would open the menu
+  // that a second press closes again. True once it shows; probe is the
+  // last snapshot read.
   bool OpenMenuByKey(QJsonObject& probe, const QString& menu, const std::string& key) const {
     constexpr int kTries = 3;
     const auto shown = [&](const QJsonObject& p) { return !MenuEntries(p, menu).isEmpty(); };
     probe = Probe();
     for (int i = 0; i < kTries && !shown(probe); ++i) {
+      const qint64 taken = probe[QStringLiteral("keys")].toInteger();
       if (!m_x.Key({key})) return false;
       probe = WaitProbe(shown, std::chrono::seconds(10));
+      if (!shown(probe))
+        probe = WaitProbe(
+            [&](const QJsonObject& p) { return shown(p) || p[QStringLiteral("keys")].toInteger() > taken; },
+            kKeyPatience);
     }
     return shown(probe);
   }
@@ -561,9 +569,9 @@ class GuiSession : public ::testing::Test {
           return Window(p, dialog)[QStringLiteral("focus")].toString() == nameBox;
         });
       } else if (nameBoxText(probe) != text) {
-        // A name the dialog proposes, or a path typed in part, is replaced.
-        if (!m_x.Key({"ctrl+a"}) || !m_x.Type(path)) return false;
-        Settled([&](const QJsonObject& p) { return nameBoxText(p) == text; });
+        // A name the dialog proposes, or a path typed in part, is replaced;
+        // what comes next waits until the program has taken every key.
+        if (!PressAndWait(probe, {"ctrl+a"}) || !TypeAndWait(probe, path)) continue;
       } else {
         if (!m_x.Key({"Return"})) return false;
         // A completion list that came up late takes the key and goes at
