@@ -691,7 +691,7 @@ TEST_F(ConfTab, CreatedFromTheMainWindowWithBobChosenInTheContactTree) {
 
 // The conference's files travel through the stand-in's file relay into
 // its store, which nginx serves for downloads.
-class ConfFiles : public ConfTab {
+class ConfFileManager : public ConfTab {
  protected:
   void SetUp() override {
     ConfTab::SetUp();
@@ -740,7 +740,7 @@ class ConfFiles : public ConfTab {
   std::filesystem::path m_files;
 };
 
-TEST_F(ConfFiles, AliceAndBobShareFilesThroughHerConferenceFileManager) {
+TEST_F(ConfFileManager, AliceAndBobShareFilesThroughHerConferenceFileManager) {
   DriverProcess bob("bob");
   ASSERT_TRUE(bob.Started()) << bob.Transcript();
   bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
