@@ -187,8 +187,9 @@ TEST_F(ImStatusChannels, SignallingLossClosesTheChannelsForGood) {
   OpenBoth();
   m_bus.Post(hubrix::msg::kOnImDisconnected, static_cast<const char*>(nullptr), false, 0);
   ASSERT_TRUE(WaitUntil([&] { return Open().empty(); }));
-  EXPECT_FALSE(Applied(kOwnId));
-  EXPECT_FALSE(Applied(kPeerId));
+  // The server can see the connection close before the module has heard of
+  // it and released its users.
+  EXPECT_TRUE(WaitUntil([&] { return !Applied(kOwnId) && !Applied(kPeerId); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(Open().empty());  // no reconnection after 20001
 }
