@@ -18,7 +18,13 @@ std::mutex& Lock() {
   static std::mutex* lock = new std::mutex;  // outlives every caller
   return *lock;
 }
-std::unique_ptr<CPagettaImpl> g_job;
+// Never destroyed as a static: DestroyOnUnload ends the job, and a second end
+// by the static's own destructor (whose nulling the optimiser may drop) would
+// delete it twice.
+std::unique_ptr<CPagettaImpl>& Job() {
+  static auto* job = new std::unique_ptr<CPagettaImpl>;
+  return *job;
+}
 
 std::u16string Text(const char16_t* text) { return text ? std::u16string(text) : std::u16string(); }
 const char* Bool(int value) { return value ? "TRUE" : "FALSE"; }
@@ -26,7 +32,7 @@ const char* Bool(int value) { return value ? "TRUE" : "FALSE"; }
 // The library goes: its job is cancelled and its thread ended first.
 __attribute__((destructor)) void DestroyOnUnload() {
   std::lock_guard lock(Lock());
-  g_job.reset();
+  Job().reset();
 }
 
 }  // namespace
@@ -34,10 +40,10 @@ __attribute__((destructor)) void DestroyOnUnload() {
 namespace palvo::pagetta {
 
 // For the tests: the job itself, and its end.
-CPagettaImpl* CurrentJob() { return g_job.get(); }
+CPagettaImpl* CurrentJob() { return Job().get(); }
 void DestroyJob() {
   std::lock_guard lock(Lock());
-  g_job.reset();
+  Job().reset();
 }
 
 }  // namespace palvo::pagetta
@@ -48,10 +54,10 @@ int Pnt_Create(const char16_t* fromFile, const char16_t* toPath, int cookie) {
   PALVO_LOG_DETAIL("Pagetta Pnt_Create, Msg=>> Enter fromFile = %s, toPath = %s, cookie = %d",
                    WideToUtf8(from).c_str(), WideToUtf8(to).c_str(), cookie);
   int result = 0;
-  if (from.size() <= palvo::pagetta::kMaxPathUnits && !(g_job && g_job->State() == JobState::Printing)) {
-    g_job.reset();  // cancels the old job and waits for its thread
-    g_job = std::make_unique<CPagettaImpl>();
-    result = g_job->Prepare(from, to, cookie) ? 1 : 0;
+  if (from.size() <= palvo::pagetta::kMaxPathUnits && !(Job() && Job()->State() == JobState::Printing)) {
+    Job().reset();  // cancels the old job and waits for its thread
+    Job() = std::make_unique<CPagettaImpl>();
+    result = Job()->Prepare(from, to, cookie) ? 1 : 0;
   }
   PALVO_LOG_DETAIL("Pagetta Pnt_Create, Msg=<< Leave = %s, fromFile = %s, toPath = %s, cookie = %d",
                    Bool(result), WideToUtf8(from).c_str(), WideToUtf8(to).c_str(), cookie);
@@ -63,7 +69,7 @@ int Pnt_Begin(std::uintptr_t hWndNotify, const char16_t* wszFormat, int /*reserv
   const std::u16string format = Text(wszFormat);
   PALVO_LOG_DETAIL("Pagetta Pnt_Begin, Msg=>> Enter hWndNotify = %p, wszFormat = %s",
                    reinterpret_cast<void*>(hWndNotify), WideToUtf8(format).c_str());
-  const int result = g_job && g_job->Begin(hWndNotify, format) ? 1 : 0;
+  const int result = Job() && Job()->Begin(hWndNotify, format) ? 1 : 0;
   PALVO_LOG_DETAIL("Pagetta Pnt_Begin, Msg=<< Leave = %s", Bool(result));
   return result;
 }
@@ -71,8 +77,8 @@ int Pnt_Begin(std::uintptr_t hWndNotify, const char16_t* wszFormat, int /*reserv
 int Pnt_Cancel() {
   std::lock_guard lock(Lock());
   PALVO_LOG_DETAIL("Pagetta Pnt_Cancel, Msg=>> Enter");
-  if (g_job) g_job->Cancel();
-  const int result = g_job ? 1 : 0;
+  if (Job()) Job()->Cancel();
+  const int result = Job() ? 1 : 0;
   PALVO_LOG_DETAIL("Pagetta Pnt_Cancel, Msg=<< Leave = %s", Bool(result));
   return result;
 }
@@ -84,7 +90,7 @@ int Pnt_ClearAll() {
 
 int Pnt_TotalPages() {
   std::lock_guard lock(Lock());
-  return g_job ? g_job->PageCount() : 0;
+  return Job() ? Job()->PageCount() : 0;
 }
 
 int Pnt_GetPageName(std::uint32_t dwIndex, char16_t* buff, std::uint32_t bufflen) {
@@ -92,7 +98,7 @@ int Pnt_GetPageName(std::uint32_t dwIndex, char16_t* buff, std::uint32_t bufflen
   std::u16string name;
   int result = 0;
   // The name and its terminator must fit in bufflen - 1 units.
-  if (g_job && buff && bufflen > 0 && g_job->PageName(dwIndex, name) && name.size() + 1 <= bufflen - 1) {
+  if (Job() && buff && bufflen > 0 && Job()->PageName(dwIndex, name) && name.size() + 1 <= bufflen - 1) {
     std::copy(name.begin(), name.end(), buff);
     buff[name.size()] = 0;
     result = 1;
