@@ -120,10 +120,15 @@ int main(int argc, char** argv) {
   const palvo::bench::Options options = palvo::bench::ParseOptions(argc, argv);
   palvo::bench::Table table(options);
   const std::string soffice = palvo::office::FindProgram("soffice");
-  const char* bin = std::getenv("PALVO_BIN_DIR");
+  // The build's bin folder: PALVO_BIN_DIR under CTest, else this program's own
+  // (Xlib's macros keep the stand-in's client header out of this unit).
+  std::error_code error;
+  const char* env = std::getenv("PALVO_BIN_DIR");
+  const std::string bin =
+      env ? std::string(env) : fs::read_symlink("/proc/self/exe", error).parent_path().string();
   palvotest::XSession x(1024, 768);
-  if (soffice.empty() || !bin || !x.Ready()) {
-    std::printf("bench_slideshow: no soffice, no PALVO_BIN_DIR or no X server (%s)\n", x.Error().c_str());
+  if (soffice.empty() || !x.Ready()) {
+    std::printf("bench_slideshow: no soffice or no X server (%s)\n", x.Error().c_str());
     return 1;
   }
   setenv("DISPLAY", x.Display().c_str(), 1);

@@ -28,6 +28,7 @@
 #include "Nginx.h"
 #include "PairedBench.h"
 #include "Skribo.h"
+#include "StandinClient.h"
 #include "hubrix/MessageIds.h"
 #include "office/Process.h"
 #include "recorder/BusTap.h"
@@ -193,10 +194,11 @@ int main(int argc, char** argv) {
   palvo::bench::Table table(options);
   const int pages = static_cast<int>(palvo::bench::Count(options, 10, 1));
   const std::string soffice = palvo::office::FindProgram("soffice");
-  const char* bin = std::getenv("PALVO_BIN_DIR");
+  // The build's bin folder: PALVO_BIN_DIR under CTest, else beside this program.
+  const std::string bin = standin::BinDir();
   palvo::bench::TempFolder dir("wbdocs");
-  if (dir.path.empty() || soffice.empty() || !bin) {
-    std::printf("bench_wb_documents: no temporary folder, no soffice or no PALVO_BIN_DIR\n");
+  if (dir.path.empty() || soffice.empty()) {
+    std::printf("bench_wb_documents: no temporary folder or no soffice\n");
     return 1;
   }
   // The program holds the module's objects: the libraries lie in the build's bin folder.

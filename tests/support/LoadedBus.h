@@ -177,7 +177,10 @@ class LoadedBus {
     fs::create_directories(bin);
     fs::create_directories(data);
     setenv("XDG_DATA_HOME", m_root.c_str(), 1);
-    const fs::path from = std::getenv("PALVO_BIN_DIR");
+    // The build's bin folder: PALVO_BIN_DIR under CTest, else the program's
+    // own (benchmarks run by hand sit there).
+    const char* binDir = std::getenv("PALVO_BIN_DIR");
+    const fs::path from = binDir ? fs::path(binDir) : fs::read_symlink("/proc/self/exe").parent_path();
     std::ofstream cfg(bin / "quarvplatform.cfg");
     cfg << "<quarvplatform>\n  <controllers>\n";
     fs::copy_file(from / "Setrix.so", bin / "Setrix.so");
