@@ -62,8 +62,10 @@ std::optional<std::uint64_t> PeekVarint(const void* data, std::size_t size, std:
 }
 
 bool IsOtherDBType(const void* data, std::size_t size, std::initializer_list<int> wanted) {
-  const std::optional<std::uint64_t> type =
-      PeekVarint(data, size, {MDBMediaMessage::kEDBMessageTypeFieldNumber});
+  return IsOtherDBType(PeekVarint(data, size, {MDBMediaMessage::kEDBMessageTypeFieldNumber}), wanted);
+}
+
+bool IsOtherDBType(std::optional<std::uint64_t> type, std::initializer_list<int> wanted) {
   // An unlisted value is an unknown field to a parse: the field reads as absent then.
   if (!type || *type > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ||
       !EDBMESSAGETYPE_IsValid(static_cast<int>(*type)))

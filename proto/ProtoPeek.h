@@ -51,5 +51,7 @@ std::optional<std::uint64_t> PeekVarint(const void* data, std::size_t size, std:
 // wire alone: its type field is present and a listed type, and not one of them. An answer without
 // a readable type is not "other": the caller parses it and meets it with its own checks.
 bool IsOtherDBType(const void* data, std::size_t size, std::initializer_list<int> wanted);
+// The same for a type already read with PeekVarint (field EDBMessageType).
+bool IsOtherDBType(std::optional<std::uint64_t> type, std::initializer_list<int> wanted);
 
 }  // namespace palvo::proto

@@ -34,11 +34,10 @@ bool ReadBytes(hubrix::Bytes data, google::protobuf::Message& out) {
 bool IsOtherThanConference(hubrix::Bytes data) {
   if (data.size < 0) return false;
   const auto size = static_cast<std::size_t>(data.size);
-  if (palvo::proto::IsOtherDBType(data.data, size,
-                                  {EDBMSGTYPE_CONFDB, EDBMSGTYPE_GROUPOPER, EDBMSGTYPE_GETGROUPMEMBER}))
-    return true;
   const std::optional<std::uint64_t> type =
       palvo::proto::PeekVarint(data.data, size, {MDBMediaMessage::kEDBMessageTypeFieldNumber});
+  if (palvo::proto::IsOtherDBType(type, {EDBMSGTYPE_CONFDB, EDBMSGTYPE_GROUPOPER, EDBMSGTYPE_GETGROUPMEMBER}))
+    return true;
   if (!type || *type != EDBMSGTYPE_GETGROUPMEMBER) return false;
   // A member list: its kind is required; one listed that is not a conference's is not ours.
   const std::optional<std::uint64_t> kind =
